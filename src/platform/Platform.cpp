@@ -1,0 +1,50 @@
+// The process-wide platform instance and the clock helpers built on it.
+#include "platform/Platform.h"
+
+#include <chrono>
+#include <stdexcept>
+
+namespace quilo {
+namespace {
+Platform* g_platform = nullptr;
+}  // namespace
+
+Platform& ThePlatform() {
+    if (!g_platform) throw std::logic_error("no platform installed");
+    return *g_platform;
+}
+
+void SetPlatform(Platform* platform) { g_platform = platform; }
+
+DateTime LocalNow() {
+    Platform& p = ThePlatform();
+    return p.ToLocal(p.Now());
+}
+
+DateTime UtcOf(TimePoint t) {
+    using namespace std::chrono;
+    auto ms = time_point_cast<milliseconds>(t);
+    auto days = floor<std::chrono::days>(ms);
+    year_month_day ymd{sys_days{days}};
+    auto rest = ms - days;
+    hh_mm_ss<milliseconds> hms{rest};
+    DateTime d;
+    d.year = int(ymd.year());
+    d.month = int(unsigned(ymd.month()));
+    d.day = int(unsigned(ymd.day()));
+    d.hour = int(hms.hours().count());
+    d.minute = int(hms.minutes().count());
+    d.second = int(hms.seconds().count());
+    d.millisecond = int(hms.subseconds().count());
+    return d;
+}
+
+int DayNumber(int year, int month, int day) {
+    using namespace std::chrono;
+    sys_days date = year_month_day{std::chrono::year{year}, std::chrono::month{unsigned(month)},
+                                   std::chrono::day{unsigned(day)}};
+    sys_days epoch = year_month_day{std::chrono::year{1899}, December, std::chrono::day{30}};
+    return int((date - epoch).count());
+}
+
+}  // namespace quilo

@@ -1,0 +1,103 @@
+// The one seam between the launcher's logic and the operating system.
+//
+// Core code reaches the machine only through the process-wide Platform
+// instance: folders, the shell, processes, the trash, the desktop's work
+// area, the clock and the heap figure. The program installs the host
+// implementation; tests install a platform rooted in a temporary folder with
+// a settable clock and a recorded shell.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quilo {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+// A broken-down local or UTC date and time.
+struct DateTime {
+    int year = 1899, month = 12, day = 30;
+    int hour = 0, minute = 0, second = 0, millisecond = 0;
+};
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// One start through the shell, as ShellExecuteA takes it.
+struct ShellRequest {
+    std::string verb;    // empty: the file's default action
+    std::string file;    // program, document or URL
+    std::string params;  // a Windows-style parameter string
+    std::string dir;     // working folder; empty for none
+    int show = 1;        // SW_SHOWNORMAL
+};
+
+// A file held open with an exclusive lock for the time of one operation.
+class LockedFile {
+public:
+    virtual ~LockedFile() = default;
+    // Appends the bytes at the end of the file; false when not all were written.
+    virtual bool Append(const std::string& bytes) = 0;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // Full path of the running executable, as the system reports it.
+    virtual std::string ExecutablePath() = 0;
+    // The running program's four-part version, "major.minor.release.build".
+    virtual std::string ExecutableVersion() = 0;
+    // True where the DOS product runs inside DOSBox.
+    virtual bool IsWow64() = 0;
+    // Folder for a CSIDL number (0 desktop, 38 program files, 46 common
+    // documents) without a trailing separator; empty when unknown.
+    virtual std::string SpecialFolder(int csidl) = 0;
+    // The system drive root with its trailing separator.
+    virtual std::string SystemRoot() = 0;
+
+    // Starts a program, document or URL without waiting. True when it was
+    // handed on to something that runs it; the launcher rarely looks.
+    virtual bool ShellExecute(const ShellRequest& request) = 0;
+    // Executable paths (and first arguments) of the running processes.
+    virtual std::vector<std::string> ProcessImages() = 0;
+    // Moves a file to the desktop's trash; false on failure.
+    virtual bool MoveToTrash(const std::string& path) = 0;
+    // The desktop's work area (the screen less panels and task bars).
+    virtual Rect DesktopWorkArea() = 0;
+
+    // Opens a file with an exclusive lock; null when it cannot be opened or
+    // another program holds it. With create, an existing file is replaced.
+    virtual std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) = 0;
+
+    // The clock.
+    virtual TimePoint Now() = 0;
+    // Local wall-clock time of a moment (the platform's time zone).
+    virtual DateTime ToLocal(TimePoint t) = 0;
+    // The user's short date format applied to a local date.
+    virtual std::string ShortDate(const DateTime& local) = 0;
+    // The locale's thousands separator (a single byte).
+    virtual char ThousandsSeparator() = 0;
+    // Bytes currently allocated by the program from its heap.
+    virtual std::uint64_t HeapUsage() = 0;
+    // Blocks the calling thread.
+    virtual void Sleep(int milliseconds) = 0;
+};
+
+// The process-wide platform: the program installs the host platform at
+// start, tests install their own. Using it before one is installed raises
+// std::logic_error.
+Platform& ThePlatform();
+void SetPlatform(Platform* platform);
+
+// Convenience wrappers over the clock.
+DateTime LocalNow();
+DateTime UtcOf(TimePoint t);
+// Whole days since 30 December 1899 of a date.
+int DayNumber(int year, int month, int day);
+
+}  // namespace quilo

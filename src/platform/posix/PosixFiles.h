@@ -1,0 +1,19 @@
+// POSIX pieces shared by the host platform and the test platform: files held
+// with an exclusive lock, and the list of running processes from /proc.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace quilo::posix {
+
+std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create);
+// Executable path and first argument of every process in /proc.
+std::vector<std::string> ProcessImages();
+// Bytes in use on the heap (mallinfo2).
+std::uint64_t HeapInUse();
+
+}  // namespace quilo::posix

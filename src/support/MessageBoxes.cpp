@@ -1,0 +1,82 @@
+// The message functions, dispatched to the installed dialog service.
+#include "support/MessageBoxes.h"
+
+namespace quilo {
+namespace {
+DialogService* g_service = nullptr;
+
+TaskDialogAnswer Show(const TaskDialogSpec& spec) {
+    if (!g_service) return TaskDialogAnswer{IdCancel, false};
+    return g_service->ShowTaskDialog(spec);
+}
+}  // namespace
+
+void SetDialogService(DialogService* service) { g_service = service; }
+DialogService* TheDialogService() { return g_service; }
+
+void InfoBox(const std::string& text) {
+    if (g_service) g_service->InfoBox(text);
+}
+
+bool ShowTaskMessage(const std::string& title, const std::string& instruction,
+                     const std::string& content, int icon, const std::string& checkBoxText) {
+    TaskDialogSpec spec;
+    spec.title = title;
+    spec.instruction = instruction;
+    spec.content = content;
+    spec.icon = icon;
+    spec.buttons = BtnOk;
+    spec.checkBoxText = checkBoxText;
+    TaskDialogAnswer a = Show(spec);
+    return !checkBoxText.empty() && a.checked;
+}
+
+void ShowInstruction(const std::string& text) {
+    ShowTaskMessage("", text, "", IconInformation, "");
+}
+
+void ShowTitled(const std::string& title, const std::string& text) {
+    ShowTaskMessage(title, text, "", IconInformation, "");
+}
+
+int TaskMessageBox(void* /*owner*/, const std::string& text, const std::string& caption,
+                   unsigned flags) {
+    TaskDialogSpec spec;
+    spec.title = caption;
+    spec.instruction = text;
+    switch (flags & 0xF0) {
+        case 0x10: spec.icon = IconError; break;
+        case 0x20: spec.icon = IconQuestion; break;
+        case 0x30: spec.icon = IconWarning; break;
+        case 0x40: spec.icon = IconInformation; break;
+        default: spec.icon = IconNone; break;
+    }
+    switch (flags & 0x0F) {
+        case 1: spec.buttons = BtnOk | BtnCancel; break;
+        case 3: spec.buttons = BtnYes | BtnNo | BtnCancel; break;
+        case 4: spec.buttons = BtnYes | BtnNo; break;
+        default: spec.buttons = BtnOk; break;
+    }
+    return Show(spec).button;
+}
+
+int AskWithCheckBox(const std::string& title, const std::string& instruction,
+                    const std::string& content, int icon, int defaultButton, int buttons,
+                    const std::string& checkBoxText) {
+    TaskDialogSpec spec;
+    spec.title = title;
+    spec.instruction = instruction;
+    spec.content = content;
+    spec.icon = icon;
+    spec.defaultButton = defaultButton;
+    spec.buttons = buttons;
+    spec.checkBoxText = checkBoxText.empty() ? "Don't show this message again\n " : checkBoxText;
+    TaskDialogAnswer a = Show(spec);
+    return a.checked ? -a.button : a.button;
+}
+
+void ProcessMessages() {
+    if (g_service) g_service->ProcessMessages();
+}
+
+}  // namespace quilo

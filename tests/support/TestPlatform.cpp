@@ -1,0 +1,116 @@
+// Test platform and scripted dialogs.
+#include "TestPlatform.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/posix/PosixFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace quilo::test {
+
+TestPlatform::TestPlatform() {
+    std::string tmpl = (fs::temp_directory_path() / "quilo-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = tmpl + "/";
+    exePath = root_ + "qv/quilo.exe";
+    desktop = root_ + "desktop";
+    programFiles = root_ + "opt";
+    commonDocs = root_ + "docs";
+    systemRoot = root_;
+    fs::create_directories(root_ + "qv");
+    SetUtc(DateTime{2026, 12, 13, 10, 0, 0, 0});
+    SetPlatform(this);
+}
+
+TestPlatform::~TestPlatform() {
+    SetPlatform(nullptr);
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+std::string TestPlatform::WriteFile(const std::string& relative, const std::string& bytes) {
+    std::string path = relative.rfind(root_, 0) == 0 ? relative : root_ + relative;
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return path;
+}
+
+void TestPlatform::SetUtc(const DateTime& u) {
+    using namespace std::chrono;
+    sys_days d = year_month_day{year{u.year}, month{unsigned(u.month)}, day{unsigned(u.day)}};
+    now_ = TimePoint(d) + hours(u.hour) + minutes(u.minute) + seconds(u.second) +
+           milliseconds(u.millisecond);
+}
+
+void TestPlatform::SetLocal(const DateTime& local) {
+    SetUtc(local);
+    now_ -= std::chrono::minutes(utcOffsetMinutes);
+}
+
+void TestPlatform::Advance(int milliseconds) { now_ += std::chrono::milliseconds(milliseconds); }
+
+DateTime TestPlatform::ToLocal(TimePoint t) {
+    return UtcOf(t + std::chrono::minutes(utcOffsetMinutes));
+}
+
+std::string TestPlatform::ShortDate(const DateTime& d) {
+    return std::to_string(d.month) + "/" + std::to_string(d.day) + "/" + std::to_string(d.year);
+}
+
+std::string TestPlatform::SpecialFolder(int csidl) {
+    switch (csidl) {
+        case 0: return desktop;
+        case 38: return programFiles;
+        case 46: return commonDocs;
+        default: return "";
+    }
+}
+
+bool TestPlatform::ShellExecute(const ShellRequest& request) {
+    shellCalls.push_back(request);
+    return shellResult;
+}
+
+bool TestPlatform::MoveToTrash(const std::string& path) {
+    std::error_code ec;
+    fs::create_directories(root_ + "trash", ec);
+    fs::rename(path, root_ + "trash/" + fs::path(path).filename().string(), ec);
+    if (ec) return false;
+    trashed.push_back(path);
+    return true;
+}
+
+std::unique_ptr<LockedFile> TestPlatform::OpenExclusive(const std::string& path, bool create) {
+    return posix::OpenExclusive(path, create);
+}
+
+void TestPlatform::Sleep(int milliseconds) {
+    sleeps.push_back(milliseconds);
+    Advance(milliseconds);
+}
+
+ScriptedDialogs::ScriptedDialogs() { SetDialogService(this); }
+ScriptedDialogs::~ScriptedDialogs() { SetDialogService(nullptr); }
+
+TaskDialogAnswer ScriptedDialogs::ShowTaskDialog(const TaskDialogSpec& spec) {
+    dialogs.push_back(spec);
+    if (answers.empty()) return TaskDialogAnswer{IdCancel, false};
+    TaskDialogAnswer a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+}  // namespace quilo::test

@@ -1,0 +1,93 @@
+// A platform for tests: every folder lies under a fresh temporary root, the
+// clock is set by the test, and the shell, the trash and the process list are
+// records that the test reads and fills.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "support/MessageBoxes.h"
+
+namespace quilo::test {
+
+class TestPlatform : public Platform {
+public:
+    // Creates the temporary root and installs itself as the platform.
+    TestPlatform();
+    // Removes the root and puts the host platform back.
+    ~TestPlatform() override;
+
+    // The temporary root, with a trailing separator.
+    const std::string& Root() const { return root_; }
+    // Writes a file under the root (parents created); returns its full path.
+    std::string WriteFile(const std::string& relative, const std::string& bytes);
+
+    // Settings the code under test reads.
+    std::string exePath;           // default: <root>qv/quilo.exe
+    std::string version = "3.56.0.4";
+    bool wow64 = true;
+    std::string desktop;           // default: <root>desktop
+    std::string programFiles;      // default: <root>opt
+    std::string commonDocs;        // default: <root>docs
+    std::string systemRoot;        // default: <root>
+    bool shellResult = true;
+    std::vector<std::string> processes;
+    Rect workArea{0, 0, 1920, 1040};
+    int utcOffsetMinutes = 0;      // local time = UTC + this
+    std::uint64_t heap = 2345678;
+    char thousandsSeparator = ',';
+
+    // Records.
+    std::vector<ShellRequest> shellCalls;
+    std::vector<std::string> trashed;
+    std::vector<int> sleeps;
+
+    // The clock: a fixed moment that Sleep advances.
+    void SetUtc(const DateTime& utc);
+    void SetLocal(const DateTime& local);
+    void Advance(int milliseconds);
+
+    std::string ExecutablePath() override { return exePath; }
+    std::string ExecutableVersion() override { return version; }
+    bool IsWow64() override { return wow64; }
+    std::string SpecialFolder(int csidl) override;
+    std::string SystemRoot() override { return systemRoot; }
+    bool ShellExecute(const ShellRequest& request) override;
+    std::vector<std::string> ProcessImages() override { return processes; }
+    bool MoveToTrash(const std::string& path) override;
+    Rect DesktopWorkArea() override { return workArea; }
+    std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;
+    TimePoint Now() override { return now_; }
+    DateTime ToLocal(TimePoint t) override;
+    std::string ShortDate(const DateTime& local) override;
+    char ThousandsSeparator() override { return thousandsSeparator; }
+    std::uint64_t HeapUsage() override { return heap; }
+    void Sleep(int milliseconds) override;
+
+private:
+    std::string root_;
+    TimePoint now_;
+};
+
+// A dialog service that answers like a user from a queue and records what
+// it was asked to show.
+class ScriptedDialogs : public DialogService {
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs() override;
+
+    std::vector<std::string> infoBoxes;
+    std::vector<TaskDialogSpec> dialogs;
+    std::vector<TaskDialogAnswer> answers;  // taken from the front; Cancel when empty
+    int processed = 0;
+
+    void InfoBox(const std::string& text) override { infoBoxes.push_back(text); }
+    TaskDialogAnswer ShowTaskDialog(const TaskDialogSpec& spec) override;
+    void ProcessMessages() override { ++processed; }
+};
+
+// Reads a whole file; empty when missing.
+std::string ReadFile(const std::string& path);
+
+}  // namespace quilo::test
