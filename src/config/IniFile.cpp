@@ -1,0 +1,370 @@
+// INI file with Windows profile semantics, kept byte for byte on writes.
+#include "config/IniFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <utility>
+
+namespace quilo {
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool SameName(const std::string& a, const std::string& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
+std::string Trim(const std::string& s, std::size_t begin, std::size_t end) {
+    while (begin < end && IsBlank(s[begin])) ++begin;
+    while (end > begin && IsBlank(s[end - 1])) --end;
+    return s.substr(begin, end - begin);
+}
+
+std::string Trim(const std::string& s) { return Trim(s, 0, s.size()); }
+
+std::string Unquote(const std::string& v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// One line of the file as positions into its bytes, with what it means.
+struct Line {
+    enum Kind { Blank, Comment, Section, Key, Other };
+    Kind kind = Other;
+    std::size_t begin = 0;  // first byte of the line
+    std::size_t end = 0;    // end of its content, before "\r\n" or "\n"
+    std::size_t next = 0;   // first byte of the following line
+    std::string name;       // section name or key, trimmed
+    std::string value;      // raw value, trimmed, still quoted
+};
+
+std::vector<Line> ParseLines(const std::string& text) {
+    std::vector<Line> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        Line line;
+        line.begin = pos;
+        std::size_t nl = text.find('\n', pos);
+        if (nl == std::string::npos) {
+            line.end = text.size();
+            line.next = text.size();
+        } else {
+            line.end = nl;
+            line.next = nl + 1;
+        }
+        if (line.end > line.begin && text[line.end - 1] == '\r') --line.end;
+
+        std::size_t first = line.begin;
+        while (first < line.end && IsBlank(text[first])) ++first;
+        if (first == line.end) {
+            line.kind = Line::Blank;
+        } else if (text[first] == ';' || text[first] == '#') {
+            line.kind = Line::Comment;
+        } else if (text[first] == '[') {
+            // The name runs to the last "]" of the line, as Windows reads it.
+            std::size_t close = text.rfind(']', line.end - 1);
+            if (close != std::string::npos && close > first) {
+                line.kind = Line::Section;
+                line.name = Trim(text, first + 1, close);
+            }
+        } else {
+            std::size_t eq = text.find('=', first);
+            if (eq != std::string::npos && eq < line.end) {
+                line.name = Trim(text, first, eq);
+                if (!line.name.empty()) {
+                    line.kind = Line::Key;
+                    line.value = Trim(text, eq + 1, line.end);
+                }
+            }
+        }
+        lines.push_back(std::move(line));
+        pos = lines.back().next;
+    }
+    return lines;
+}
+
+// The index of the first header with the name, or -1; with the index just
+// past the section's last line.
+int FindSection(const std::vector<Line>& lines, const std::string& section, std::size_t& stop) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].kind != Line::Section || !SameName(lines[i].name, section)) continue;
+        stop = i + 1;
+        while (stop < lines.size() && lines[stop].kind != Line::Section) ++stop;
+        return int(i);
+    }
+    return -1;
+}
+
+int FindKey(const std::vector<Line>& lines, int header, std::size_t stop, const std::string& key) {
+    for (std::size_t i = std::size_t(header) + 1; i < stop; ++i)
+        if (lines[i].kind == Line::Key && SameName(lines[i].name, key)) return int(i);
+    return -1;
+}
+
+bool LoadFile(const std::string& fileName, std::string& text) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+std::string LoadOrEmpty(const std::string& fileName) {
+    std::string text;
+    LoadFile(fileName, text);
+    return text;
+}
+
+// The line end used for new lines: the style of the file's first line end,
+// CRLF for a file that has none.
+std::string LineEndOf(const std::string& text) {
+    std::size_t nl = text.find('\n');
+    if (nl == std::string::npos) return "\r\n";
+    return (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
+}
+
+bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Parses an INI integer; false when the text is not one.
+bool ParseInt32(const std::string& s, std::int32_t& out) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && s[i] == '-') {
+        negative = true;
+        ++i;
+    }
+    if (i + 1 < s.size() && s[i] == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X')) {
+        i += 2;
+        if (i == s.size()) return false;
+        std::uint64_t v = 0;
+        for (; i < s.size(); ++i) {
+            char c = s[i];
+            int d;
+            if (c >= '0' && c <= '9') d = c - '0';
+            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+            else return false;
+            v = v * 16 + std::uint64_t(d);
+            if (v > 0xFFFFFFFFull) return false;
+        }
+        auto bits = static_cast<std::uint32_t>(v);
+        if (negative) bits = 0u - bits;
+        out = static_cast<std::int32_t>(bits);
+        return true;
+    }
+    if (i == s.size()) return false;
+    std::int64_t v = 0;
+    for (; i < s.size(); ++i) {
+        char c = s[i];
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + (c - '0');
+        if (v > std::int64_t(INT32_MAX) + 1) return false;
+    }
+    if (negative) v = -v;
+    if (v > INT32_MAX || v < INT32_MIN) return false;
+    out = static_cast<std::int32_t>(v);
+    return true;
+}
+
+bool WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += std::size_t(n);
+    }
+    return true;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::string& fileName, const std::string& bytes) {
+    // Write where a symbolic link points, so that the link itself stays.
+    std::string target = fileName;
+    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st {};
+    bool existed = ::stat(target.c_str(), &st) == 0;
+
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+               std::to_string(g_tempCounter.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return false;
+    }
+    if (fd < 0) return false;
+
+    bool ok = true;
+    if (existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
+    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    if (::close(fd) != 0) ok = false;
+    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // Make the rename itself durable; the data is safe either way.
+    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        ::fsync(dirFd);
+        ::close(dirFd);
+    }
+    return true;
+}
+
+IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key,
+                                const std::string& def) const {
+    std::string text = LoadOrEmpty(fileName_);
+    std::vector<Line> lines = ParseLines(text);
+    std::size_t stop = 0;
+    int header = FindSection(lines, Trim(section), stop);
+    if (header < 0) return def;
+    int found = FindKey(lines, header, stop, Trim(key));
+    if (found < 0) return def;
+    return Unquote(lines[std::size_t(found)].value);
+}
+
+std::int32_t IniFile::ReadInteger(const std::string& section, const std::string& key,
+                                  std::int32_t def) const {
+    std::int32_t v = def;
+    if (!ParseInt32(ReadString(section, key, ""), v)) return def;
+    return v;
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool def) const {
+    return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key,
+                          const std::string& value) {
+    return Store(section, key, &value);
+}
+
+bool IniFile::WriteInteger(const std::string& section, const std::string& key, std::int32_t value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    return Store(section, key, nullptr);
+}
+
+bool IniFile::Store(const std::string& rawSection, const std::string& rawKey,
+                    const std::string* value) {
+    std::string section = Trim(rawSection);
+    std::string key = Trim(rawKey);
+    if (key.empty() || key.find('=') != std::string::npos || HasLineBreak(key) ||
+        HasLineBreak(section) || (value && HasLineBreak(*value)))
+        return false;
+
+    std::string text;
+    bool existed = LoadFile(fileName_, text);
+    std::string original = text;
+    std::vector<Line> lines = ParseLines(text);
+    std::string le = LineEndOf(text);
+
+    std::size_t stop = 0;
+    int header = FindSection(lines, section, stop);
+    int found = header < 0 ? -1 : FindKey(lines, header, stop, key);
+
+    if (!value) {
+        if (found < 0) return true;
+        const Line& line = lines[std::size_t(found)];
+        text.erase(line.begin, line.next - line.begin);
+    } else if (found >= 0) {
+        // Keep the key's own spelling and the line's own line end.
+        const Line& line = lines[std::size_t(found)];
+        text.replace(line.begin, line.end - line.begin, line.name + "=" + *value);
+    } else if (header >= 0) {
+        // After the last non-blank line of the section, so that blank lines
+        // that separate it from the next section stay where they are.
+        std::size_t last = std::size_t(header);
+        for (std::size_t i = last + 1; i < stop; ++i)
+            if (lines[i].kind != Line::Blank) last = i;
+        const Line& after = lines[last];
+        bool ended = after.next > after.end;
+        std::string insert = (ended ? "" : le) + key + "=" + *value + le;
+        text.insert(after.next, insert);
+    } else {
+        if (!text.empty() && text.back() != '\n') text += le;
+        text += "[" + section + "]" + le + key + "=" + *value + le;
+    }
+
+    if (existed && text == original) return true;
+    return ReplaceFileAtomically(fileName_, text);
+}
+
+bool IniFile::SectionExists(const std::string& section) const {
+    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::size_t stop = 0;
+    return FindSection(lines, Trim(section), stop) >= 0;
+}
+
+bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
+    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::size_t stop = 0;
+    int header = FindSection(lines, Trim(section), stop);
+    return header >= 0 && FindKey(lines, header, stop, Trim(key)) >= 0;
+}
+
+std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
+    std::vector<std::string> keys;
+    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::size_t stop = 0;
+    int header = FindSection(lines, Trim(section), stop);
+    if (header < 0) return keys;
+    for (std::size_t i = std::size_t(header) + 1; i < stop; ++i)
+        if (lines[i].kind == Line::Key) keys.push_back(lines[i].name);
+    return keys;
+}
+
+std::vector<std::string> IniFile::ReadSections() const {
+    std::vector<std::string> names;
+    for (const Line& line : ParseLines(LoadOrEmpty(fileName_)))
+        if (line.kind == Line::Section) names.push_back(line.name);
+    return names;
+}
+
+std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) const {
+    std::vector<std::string> pairs;
+    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::size_t stop = 0;
+    int header = FindSection(lines, Trim(section), stop);
+    if (header < 0) return pairs;
+    for (std::size_t i = std::size_t(header) + 1; i < stop; ++i)
+        if (lines[i].kind == Line::Key) pairs.push_back(lines[i].name + "=" + Unquote(lines[i].value));
+    return pairs;
+}
+
+}  // namespace quilo

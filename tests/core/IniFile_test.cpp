@@ -1,0 +1,299 @@
+// The INI file: Windows reading rules, byte-for-byte writes, atomic replace.
+#include "config/IniFile.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "TestPlatform.h"
+
+namespace fs = std::filesystem;
+using quilo::IniFile;
+using quilo::test::ReadFile;
+using quilo::test::TestPlatform;
+
+namespace {
+
+std::string Join(std::initializer_list<std::string> lines, const std::string& le) {
+    std::string s;
+    for (const auto& l : lines) s += l + le;
+    return s;
+}
+
+// Garbage that must survive any write untouched: control bytes, a NUL,
+// bytes above 127, a lone CR and an "=" that makes it look like a key.
+constexpr char kGarbageBytes[] = "\x01\x02\0\xff\xfe junk\r \x80=\x7f";
+const std::string kGarbage(kGarbageBytes, sizeof kGarbageBytes - 1);
+
+class IniFileTest : public ::testing::Test {
+protected:
+    TestPlatform platform;
+    std::string path = platform.Root() + "conf/test.ini";
+    std::string Put(const std::string& bytes) { return platform.WriteFile("conf/test.ini", bytes); }
+    std::vector<std::string> FolderEntries() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(platform.Root() + "conf"))
+            names.push_back(e.path().filename().string());
+        return names;
+    }
+};
+
+TEST_F(IniFileTest, ReadsFollowWindowsRules) {
+    Put(Join({"orphan=outside",
+              "[Main]",
+              "Name = Alpha  ",
+              "name=second",
+              " Quoted = \"  spaced  \"",
+              "single='x'",
+              "mixed=\"abc'",
+              "lonequote=\"",
+              "  ; hidden=1",
+              "# hidden2=1",
+              "empty=",
+              "\ttabbed\t=\ttv\t",
+              "novalue",
+              "a=b=c",
+              "[main]",
+              "later=ignored",
+              "[Other]",
+              "KEY=other",
+              "[ Spaced ] trailing",
+              "k=v",
+              "[a]b]",
+              "k=bracket"},
+             "\r\n"));
+    IniFile ini(path);
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"main", "NAME", "Alpha"},       // case-insensitive, trimmed
+        {"MAIN", "name", "Alpha"},       // first of duplicate keys
+        {"main", "quoted", "  spaced  "},
+        {"main", "single", "x"},
+        {"main", "mixed", "\"abc'"},     // quotes that do not match stay
+        {"main", "lonequote", "\""},
+        {"main", "hidden", "dflt"},      // ";" comment
+        {"main", "; hidden", "dflt"},
+        {"main", "# hidden2", "dflt"},   // "#" comment
+        {"main", "empty", ""},           // present but empty: not the default
+        {"main", "tabbed", "tv"},
+        {"main", "novalue", "dflt"},     // a line without "=" is no key
+        {"main", "a", "b=c"},
+        {"main", "later", "dflt"},       // a second [main] is not read
+        {"", "orphan", "dflt"},          // lines before any section
+        {"other", "key", "other"},
+        {"spaced", "k", "v"},
+        {"a]b", "k", "bracket"},         // name runs to the last "]"
+        {"absent", "name", "dflt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.section) + "/" + c.key);
+        EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.expected);
+    }
+}
+
+TEST_F(IniFileTest, ReadIntegerAndBool) {
+    Put(Join({"[n]", "dec=42", "neg=-17", "hex=0x1F", "HEXU=0XfF", "neghex=-0x10",
+              "max=2147483647", "min=-2147483648", "over=2147483648", "under=-2147483649",
+              "hexfull=0xFFFFFFFF", "hexover=0x100000000", "junk=12abc", "word=abc", "empty=",
+              "bare0x=0x", "padded=   7   ", "quoted=\"5\"", "plus=+3", "float=1.5",
+              "minus=-", "two=2", "zero=0"},
+             "\n"));
+    IniFile ini(path);
+    struct Case {
+        const char* key;
+        std::int32_t expected;
+    } cases[] = {
+        {"dec", 42},       {"neg", -17},          {"hex", 31},       {"hexu", 255},
+        {"neghex", -16},   {"max", 2147483647},   {"min", INT32_MIN}, {"over", -99},
+        {"under", -99},    {"hexfull", -1},       {"hexover", -99},  {"junk", -99},
+        {"word", -99},     {"empty", -99},        {"bare0x", -99},   {"padded", 7},
+        {"quoted", 5},     {"plus", -99},         {"float", -99},    {"minus", -99},
+        {"missing", -99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(ini.ReadInteger("n", c.key, -99), c.expected);
+    }
+    EXPECT_TRUE(ini.ReadBool("n", "two", false));
+    EXPECT_FALSE(ini.ReadBool("n", "zero", true));
+    EXPECT_TRUE(ini.ReadBool("n", "word", true));
+    EXPECT_FALSE(ini.ReadBool("n", "word", false));
+    EXPECT_TRUE(ini.ReadBool("n", "missing", true));
+}
+
+TEST_F(IniFileTest, WritesKeepEveryOtherByte) {
+    for (std::string le : {"\r\n", "\n"}) {
+        SCOPED_TRACE(le.size() == 2 ? "CRLF" : "LF");
+        std::string head = Join({"; comment \x01 with bytes", "[A]", "  Key1 = old  ", kGarbage}, le);
+        std::string tail = Join({"", "[B]", "k=v", "[a]", "Key1=second section"}, le);
+        struct Case {
+            const char* what;
+            std::string section, key, value;
+            std::string expected;
+        } cases[] = {
+            {"change keeps the key's spelling", "a", "KEY1", "new",
+             Join({"; comment \x01 with bytes", "[A]", "Key1=new", kGarbage}, le) + tail},
+            {"insert after the section's last non-blank line", "A", "added", "1",
+             head + "added=1" + le + tail},
+            {"append a missing section", "C", "x", "y",
+             head + tail + "[C]" + le + "x=y" + le},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.what);
+            Put(head + tail);
+            IniFile ini(path);
+            ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
+            EXPECT_EQ(ReadFile(path), c.expected);
+            EXPECT_EQ(ini.ReadString(c.section, c.key, "dflt"), c.value);
+        }
+    }
+}
+
+TEST_F(IniFileTest, ChangedLineKeepsItsOwnLineEnd) {
+    // First line end CRLF, the key's line ends in LF: the key keeps LF, a
+    // new key gets the file's CRLF.
+    Put("[s]\r\nk=1\nlast=2\r\n");
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteInteger("s", "k", 7));
+    ASSERT_TRUE(ini.WriteBool("s", "flag", true));
+    EXPECT_EQ(ReadFile(path), "[s]\r\nk=7\nlast=2\r\nflag=1\r\n");
+}
+
+TEST_F(IniFileTest, MegabyteLineOfBinarySurvives) {
+    std::string big(1 << 20, 'x');
+    for (std::size_t i = 0; i < big.size(); i += 97) big[i] = char(i % 7 == 0 ? 0 : 0x80 + i % 100);
+    Put("[s]\r\n" + big + "\r\nk=1\r\n[t]\r\n" + big);
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("s", "k", "2"));
+    ASSERT_TRUE(ini.WriteString("t", "n", "3"));
+    EXPECT_EQ(ReadFile(path), "[s]\r\n" + big + "\r\nk=2\r\n[t]\r\n" + big + "\r\nn=3\r\n");
+}
+
+TEST_F(IniFileTest, FileWithoutFinalLineEnd) {
+    struct Case {
+        const char* what;
+        std::string before, section, key, value, after;
+    } cases[] = {
+        {"change the last line", "[s]\nk=1", "s", "k", "9", "[s]\nk=9"},
+        {"insert after the last line", "[s]\r\nk=1", "s", "n", "2", "[s]\r\nk=1\r\nn=2\r\n"},
+        {"insert after a bare header", "[s]", "s", "n", "2", "[s]\r\nn=2\r\n"},
+        {"append a section", "[s]\nk=1", "t", "x", "1", "[s]\nk=1\n[t]\nx=1\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Put(c.before);
+        ASSERT_TRUE(IniFile(path).WriteString(c.section, c.key, c.value));
+        EXPECT_EQ(ReadFile(path), c.after);
+    }
+}
+
+TEST_F(IniFileTest, MissingFileIsCreatedWithCrlf) {
+    fs::create_directories(platform.Root() + "conf");
+    IniFile ini(path);
+    EXPECT_FALSE(ini.SectionExists("s"));
+    EXPECT_EQ(ini.ReadString("s", "k", "d"), "d");
+    ASSERT_TRUE(ini.WriteString("s", "k", "v"));
+    ASSERT_TRUE(ini.WriteInteger("s", "n", -5));
+    EXPECT_EQ(ReadFile(path), "[s]\r\nk=v\r\nn=-5\r\n");
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"test.ini"});
+}
+
+TEST_F(IniFileTest, DuplicatesWriteAndDeleteTheFirst) {
+    Put("[s]\nk=1\nK=2\n[S]\nk=3\n");
+    IniFile ini(path);
+    ASSERT_TRUE(ini.WriteString("S", "k", "x"));
+    EXPECT_EQ(ReadFile(path), "[s]\nk=x\nK=2\n[S]\nk=3\n");
+    ASSERT_TRUE(ini.DeleteKey("s", "K"));
+    EXPECT_EQ(ReadFile(path), "[s]\nK=2\n[S]\nk=3\n");
+    EXPECT_TRUE(ini.ValueExists("s", "k"));  // the duplicate is now the first
+    ASSERT_TRUE(ini.DeleteKey("s", "k"));
+    EXPECT_FALSE(ini.ValueExists("s", "k"));
+    EXPECT_TRUE(ini.SectionExists("S"));
+    EXPECT_TRUE(ini.DeleteKey("s", "absent"));
+    EXPECT_EQ(ReadFile(path), "[s]\n[S]\nk=3\n");
+}
+
+TEST_F(IniFileTest, SectionListings) {
+    Put("x=0\n[One]\nb = 2\n; c=3\nA=\"1\"\n\n[two]\nz=9\n[one]\nq=1\n");
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadSection("ONE"), (std::vector<std::string>{"b", "A"}));
+    EXPECT_EQ(ini.ReadSectionValues("one"), (std::vector<std::string>{"b=2", "A=1"}));
+    EXPECT_EQ(ini.ReadSections(), (std::vector<std::string>{"One", "two", "one"}));
+    EXPECT_TRUE(ini.ReadSection("none").empty());
+}
+
+TEST_F(IniFileTest, UnstorableNamesAndValuesAreRefused) {
+    const std::string before = "[s]\nk=1\n";
+    Put(before);
+    IniFile ini(path);
+    EXPECT_FALSE(ini.WriteString("s", "k", "two\nlines"));
+    EXPECT_FALSE(ini.WriteString("s", "a=b", "1"));
+    EXPECT_FALSE(ini.WriteString("s", "  ", "1"));
+    EXPECT_FALSE(ini.WriteString("s\r", "k", "1"));
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(IniFileTest, PermissionsAndSymbolicLinksAreKept) {
+    Put("[s]\nk=1\n");
+    ::chmod(path.c_str(), 0640);
+    std::string link = platform.Root() + "conf/link.ini";
+    fs::create_symlink(path, link);
+    ASSERT_TRUE(IniFile(link).WriteString("s", "k", "2"));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(path), "[s]\nk=2\n");
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(IniFileTest, FailedWriteLeavesTheOriginal) {
+    // A file size limit makes the temporary file's write fail the way a full
+    // disk does, for any user.
+    const std::string before = "[s]\r\nk=1\r\n";
+    Put(before);
+    rlimit old{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = old;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    bool written = IniFile(path).WriteString("s", "k", std::string(8192, 'v'));
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    ::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"test.ini"});  // no temporary left
+}
+
+TEST_F(IniFileTest, MissingFolderFailsWithoutCreatingIt) {
+    std::string nowhere = platform.Root() + "absent/test.ini";
+    EXPECT_FALSE(IniFile(nowhere).WriteString("s", "k", "v"));
+    EXPECT_FALSE(fs::exists(platform.Root() + "absent"));
+}
+
+TEST_F(IniFileTest, ReadOnlyFolderFailsAndKeepsTheOriginal) {
+    const std::string before = "[s]\nk=1\n";
+    Put(before);
+    std::string folder = platform.Root() + "conf";
+    ::chmod(folder.c_str(), 0555);
+    if (::access(folder.c_str(), W_OK) == 0) {
+        ::chmod(folder.c_str(), 0755);
+        GTEST_SKIP() << "folder permissions do not bind this user (root)";
+    }
+    bool written = IniFile(path).WriteString("s", "k", "2");
+    ::chmod(folder.c_str(), 0755);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+}  // namespace
