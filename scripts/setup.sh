@@ -13,7 +13,7 @@ PACKAGES=(
   # fonts: Tahoma from the wine fonts, DejaVu as the fallback face
   fonts-wine fonts-dejavu-core fontconfig
   # the sample run without a display, and its screenshot
-  xvfb xauth x11-utils imagemagick
+  xvfb xauth x11-utils xdotool imagemagick
   # the desktop's default handlers (documents, URLs)
   xdg-utils
 )

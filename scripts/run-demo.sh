@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Builds the launcher and runs it on a copy of the sample installation in
+# build/demo-run/qv. Files left there by an earlier run (quilo.ini, the log)
+# are kept, so a second run shows what a second start does; --fresh starts
+# over. Without a display the launcher runs under Xvfb: screenshots of the
+# window, of a highlighted panel with its hint and of the Settings menu are
+# saved in build/demo-run/, then the launcher is closed with Esc.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target quilo
+
+RUN="$ROOT/build/demo-run"
+INSTALL="$RUN/qv"
+if [[ "${1:-}" == "--fresh" ]]; then rm -rf "$RUN"; shift; fi
+mkdir -p "$INSTALL"
+cp -rn "$ROOT/demo/." "$INSTALL/"
+cp -f "$ROOT/build/release/src/quilo" "$INSTALL/quilo"
+
+if [[ -n "${DISPLAY:-}" ]]; then
+  exec "$INSTALL/quilo" "$@"
+fi
+
+# No display: a virtual one, and pictures of what a user would see.
+DISPLAY_NR=:97
+Xvfb "$DISPLAY_NR" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+trap 'kill $XVFB 2>/dev/null || true' EXIT
+export DISPLAY=$DISPLAY_NR
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+"$INSTALL/quilo" "$@" &
+APP=$!
+WIN=""
+for _ in $(seq 100); do
+  WIN=$(xdotool search --name "^Quillon Launcher$" 2>/dev/null | head -1 || true)
+  [[ -n "$WIN" ]] && break
+  sleep 0.1
+done
+if [[ -z "$WIN" ]]; then
+  echo "The launcher did not show its window." >&2
+  wait $APP || true
+  exit 1
+fi
+sleep 1.5
+eval "$(xdotool getwindowgeometry --shell "$WIN")"
+shot() { import -window root -crop 700x520+"$X"+"$Y" +repage "$RUN/$1"; echo "saved $RUN/$1"; }
+shot screenshot.png
+# The pointer on the third panel: it is highlighted and its hint shows.
+xdotool mousemove $((X + 450)) $((Y + 21 + 290))
+sleep 0.1
+xdotool mousemove $((X + 452)) $((Y + 21 + 292))
+sleep 1
+shot screenshot-hover.png
+# The Settings menu.
+xdotool mousemove $((X + 8 + 470)) $((Y + 21 + 15)) click 1
+sleep 0.7
+import -window root -crop 760x560+"$X"+"$Y" +repage "$RUN/screenshot-menu.png"; echo "saved $RUN/screenshot-menu.png"
+xdotool key Escape
+sleep 0.3
+xdotool windowactivate --sync "$WIN" 2>/dev/null || true
+xdotool key --window "$WIN" Escape
+for _ in $(seq 50); do kill -0 $APP 2>/dev/null || break; sleep 0.1; done
+if kill -0 $APP 2>/dev/null; then kill $APP; fi
+wait $APP || true
+echo "Log: $INSTALL/quilo.log"
+echo "Settings: $INSTALL/quilo.ini"

@@ -1,0 +1,16 @@
+// The application object: shows an error that escapes an event handler in
+// a message box instead of ending the program.
+#pragma once
+
+#include <QApplication>
+
+namespace quilo {
+
+class QuiloApplication : public QApplication {
+    Q_OBJECT
+public:
+    QuiloApplication(int& argc, char** argv);
+    bool notify(QObject* receiver, QEvent* event) override;
+};
+
+}  // namespace quilo

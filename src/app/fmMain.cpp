@@ -1,0 +1,512 @@
+// The main window.
+#include "app/fmMain.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QUrl>
+
+#include "app/uHintWin.h"
+#include "config/ConfigData.h"
+#include "config/MakerSite.h"
+#include "launcher/LaunchActions.h"
+#include "launcher/MainWindowRules.h"
+#include "platform/Platform.h"
+#include "support/MessageBoxes.h"
+#include "support/VexUtils.h"
+#include "support/uLogging.h"
+#include "ui_fmMain.h"
+#include "widgets/AnsiText.h"
+#include "widgets/Widgets.h"
+
+namespace quilo {
+
+TMainForm* MainForm = nullptr;
+
+namespace {
+// Colours of the window, as Windows colour values.
+constexpr unsigned kMaroon = 128;
+constexpr unsigned kPanelRed = 786911;
+constexpr unsigned kGolden = 3394815;
+constexpr unsigned kWhite = 16777215;
+constexpr unsigned kNavy = 8388608;
+constexpr unsigned kBlue = 16711680;
+constexpr unsigned kPressed = 14210002;
+constexpr unsigned kHover = 13289415;
+
+// Cleared by the first resize of a visible main window.
+bool g_firstResize = true;
+
+const char* kTagProperty = "tag";
+}  // namespace
+
+TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
+    : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), firstParam_(firstParam) {
+    MainForm = this;
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    FormDestroy();
+    if (MainForm == this) MainForm = nullptr;
+}
+
+void TMainForm::FormCreate() {
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    setFixedSize(700, 520);
+    ApplyLook();
+    BuildMenu();
+
+    // 2. The log, the configuration store and the tips manager.
+    CreateConfig(ThePlatform().ExecutablePath());
+
+    // 3. The tip pane starts blank.
+    ui_->web->beforeNavigate = [this](const QString& url) { return webBeforeNavigate2(url); };
+    ui_->web->Navigate(QStringLiteral("about:blank"));
+
+    // 4. and 5. The panels, each showing its label's hint over its whole area.
+    FPanels = {ui_->pn1, ui_->pn2, ui_->pn3, ui_->pn4, ui_->pn5};
+    QLabel* images[] = {ui_->im1, ui_->im2, ui_->im3, ui_->im4, ui_->im5};
+    QLabel* labels[] = {ui_->lb1, ui_->lb2, ui_->lb3, ui_->lb4, ui_->lb5};
+    for (int i = 0; i < 5; ++i) {
+        FPanels[std::size_t(i)]->setToolTip(labels[i]->toolTip());
+        images[i]->setToolTip(labels[i]->toolTip());
+        for (QWidget* w : {static_cast<QWidget*>(FPanels[std::size_t(i)]),
+                           static_cast<QWidget*>(images[i]), static_cast<QWidget*>(labels[i])}) {
+            w->setProperty(kTagProperty, i);
+            w->setMouseTracking(true);
+            w->installEventFilter(this);
+            w->setCursor(Qt::PointingHandCursor);
+        }
+    }
+
+    // 6.
+    FHoverIndex = -1;
+
+    // 7. The version, right-aligned with the action panels.
+    ui_->lbVersion->setText(QStringLiteral("quilo.exe version ") + FromAnsi(ExeVersionText()));
+    ui_->lbVersion->adjustSize();
+    ui_->lbVersion->move(ui_->pn5->x() + ui_->pn5->width() - ui_->lbVersion->width(),
+                         ui_->lbVersion->y());
+
+    // 8. The installed location.
+    std::string folder = ExeFolder();
+    while (folder.size() > 1 && folder.back() == kPathSep) folder.pop_back();
+    ui_->lbInstalledDir->setText(QStringLiteral("Installed Location: ") + FromPath(folder));
+    ui_->lbInstalledDir->setToolTip(QStringLiteral("Quillon is installed in %1.").arg(FromPath(folder)));
+    ui_->lbInstalledDir->adjustSize();
+
+    // 9.
+    InstallHintWindow();
+
+    // 10. Editing dosbox.conf is offered where the DOS product runs in DOSBox.
+    miEditDosboxConf_->setVisible(ThePlatform().IsWow64());
+
+    // 11. The start-up work runs on the first idle moment.
+    QTimer::singleShot(0, this, &TMainForm::DoIdle);
+
+    // 12.
+    miInternetChecks_->setChecked(ConfigData->GetCheckInternet());
+
+    // 13.
+    FTipInterval = ConfigData->GetTimerDelay();
+
+    // 14.
+    FReady = true;
+
+    // 15. The first tip; this also starts the tip timer (still at 1000 ms).
+    NextTipAction();
+}
+
+void TMainForm::FormDestroy() {
+    if (destroyed_) return;
+    destroyed_ = true;
+    timer1_.stop();
+    if (ConfigData) {
+        ConfigData->SetCheckInternet(miInternetChecks_->isChecked());
+        FreeConfig();
+    }
+}
+
+void TMainForm::ApplyLook() {
+    const QString family = UiFamily();
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, WinColor(kMaroon));
+    setPalette(pal);
+    setAutoFillBackground(true);
+    setFont(PixelFont(family, 19, true));
+    setWindowTitle(QStringLiteral("Quillon Launcher"));
+    setWindowIcon(QIcon(QStringLiteral(":/images/quilo.png")));
+
+    auto whiteText = [](QWidget* w) {
+        QPalette p = w->palette();
+        p.setColor(QPalette::WindowText, WinColor(kWhite));
+        w->setPalette(p);
+    };
+    ui_->lbCaption->setFont(PixelFont(family, 13, true));
+    whiteText(ui_->lbCaption);
+
+    MakeFlatButton(ui_->BtnClose, PixelFont(family, 19, true), WinColor(kHover), WinColor(kPressed));
+    MakeFlatButton(ui_->btnMinimize, PixelFont(family, 19, true), WinColor(kHover),
+                   WinColor(kPressed));
+    ui_->BtnClose->raise();
+    ui_->btnMinimize->raise();
+    connect(ui_->BtnClose, &QToolButton::clicked, this, &QWidget::close);
+    connect(ui_->btnMinimize, &QToolButton::clicked, this, &QWidget::showMinimized);
+
+    // The main panel: white under its backdrop, golden bold panel text.
+    StyledPanel* main = ui_->pnMain;
+    QPalette mp = main->palette();
+    mp.setColor(QPalette::Window, WinColor(kWhite));
+    mp.setColor(QPalette::WindowText, WinColor(kGolden));
+    main->setPalette(mp);
+    main->setFont(PixelFont(family, 23, true));
+    main->setPicture(QPixmap(QStringLiteral(":/images/backdrop.png")));
+    main->setMouseTracking(true);
+    main->installEventFilter(this);
+
+    for (QLabel* l : {ui_->lbVersion, ui_->lbInstalledDir}) {
+        l->setFont(PixelFont(family, 12, false));
+        whiteText(l);
+    }
+    for (QLabel* l : {ui_->lbSettings, ui_->lbFaq, ui_->lbContact}) {
+        l->setFont(PixelFont(family, 13, true, true));
+        whiteText(l);
+        l->setCursor(Qt::PointingHandCursor);
+        l->setProperty("designGeometry", l->geometry());
+        l->installEventFilter(this);
+    }
+    ui_->lbSettings->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    const QString images[] = {":/images/panel1.png", ":/images/panel2.png", ":/images/panel3.png",
+                              ":/images/panel4.png", ":/images/panel5.png"};
+    QLabel* ims[] = {ui_->im1, ui_->im2, ui_->im3, ui_->im4, ui_->im5};
+    QLabel* lbs[] = {ui_->lb1, ui_->lb2, ui_->lb3, ui_->lb4, ui_->lb5};
+    ActionPanel* pns[] = {ui_->pn1, ui_->pn2, ui_->pn3, ui_->pn4, ui_->pn5};
+    for (int i = 0; i < 5; ++i) {
+        QPixmap pm(images[i]);
+        if (i == 4 && !pm.isNull())
+            pm = pm.scaled(ims[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        ims[i]->setPixmap(pm);
+        ims[i]->setScaledContents(i != 4);
+        ims[i]->setAlignment(Qt::AlignCenter);
+        lbs[i]->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        pns[i]->setColor(WinColor(kPanelRed));
+        pns[i]->setFontColor(WinColor(kGolden));
+    }
+    ui_->lb5->setText(QStringLiteral("Go to ") + QString::fromLatin1(kMakerWebSite));
+
+    ui_->sbLeft->setIcon(QIcon(QStringLiteral(":/images/arrow_left.png")));
+    ui_->sbRight->setIcon(QIcon(QStringLiteral(":/images/arrow_right.png")));
+    for (QToolButton* b : {ui_->sbLeft, ui_->sbRight}) {
+        b->setIconSize(QSize(16, 16));
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setStyleSheet(QStringLiteral(
+            "QToolButton { background: transparent; border: none; }"
+            "QToolButton:hover { background: rgba(255, 255, 255, 60); border-radius: 3px; }"
+            "QToolButton:pressed { background: rgba(255, 255, 255, 110); }"));
+    }
+    connect(ui_->sbLeft, &QToolButton::clicked, this, [this] { sbClick(0); });
+    connect(ui_->sbRight, &QToolButton::clicked, this, [this] { sbClick(1); });
+
+    ui_->web->setMouseTracking(true);
+    ui_->web->viewport()->setMouseTracking(true);
+
+    // pnMain and everything inside it report the pointer coming and going.
+    for (QWidget* w : main->findChildren<QWidget*>()) w->installEventFilter(this);
+    setMouseTracking(true);
+
+    timer1_.setInterval(1000);
+    connect(&timer1_, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+}
+
+void TMainForm::BuildMenu() {
+    popupMenu1_ = new QMenu(this);
+    popupMenu1_->setObjectName(QStringLiteral("PopupMenu1"));
+    auto add = [this](const char* name, const QString& caption) {
+        QAction* a = popupMenu1_->addAction(caption);
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+    add("miQuiloWindowSize", QStringLiteral("Change Quillon WINDOW SIZE"))->setEnabled(false);
+    miEditDosboxConf_ = add("miEditDosboxConf", QStringLiteral("*** Edit Dosbox.conf (ADVANCED USE ONLY)"));
+    miEditDosboxConf_->setEnabled(false);
+    add("CheckforQuiloexeprogramupdate1", QStringLiteral("Check for Quilo.exe PROGRAM UPDATE"))
+        ->setEnabled(false);
+    add("CheckforNewMessagefromMarrowby1", QStringLiteral("Check for NEW MESSAGE  from Marrowby"))
+        ->setEnabled(false);
+    add("BrowseAlreadyviewedMessages1", QStringLiteral("Browse PAST MESSAGES"))->setEnabled(false);
+    miInternetChecks_ = add("miInternetChecks", QStringLiteral("Enable Internet AUTO CHECKS on startup"));
+    miInternetChecks_->setCheckable(true);
+    connect(miInternetChecks_, &QAction::triggered, this, [this] { miInternetChecksClick(); });
+    add("QuillonStarterChanges1", QStringLiteral("See What's NEW"))->setEnabled(false);
+    add("AboutQuiloStartProgram1", QStringLiteral("ABOUT Quilo Start Program"))->setEnabled(false);
+}
+
+// ---- tip pane ---------------------------------------------------------------
+
+void TMainForm::ShowTip(const std::string& path) {
+    if (path.empty() || !FileExists(path)) return;
+    FCurrentTip = FromPath(path);
+    try {
+        ui_->web->Navigate(QUrl::fromLocalFile(FCurrentTip).toString());
+    } catch (...) {
+        // A tip that cannot be shown is skipped without a message.
+    }
+}
+
+void TMainForm::sbClick(int tag) {
+    std::string path = tag != 0 ? ConfigData->NextTipFile() : ConfigData->PrevTipFile();
+    ShowTip(path);
+    EnableTimer();
+}
+
+void TMainForm::NextTipAction() { sbClick(1); }
+
+void TMainForm::Timer1Timer() { NextTipAction(); }
+
+void TMainForm::EnableTimer() {
+    // Enabling a running timer does not restart its countdown; an interval of
+    // zero or less never ticks.
+    timer1_.setProperty("enabled", true);
+    if (!timer1_.isActive() && timer1_.interval() > 0) timer1_.start();
+}
+
+void TMainForm::pnMainMouseEnter() {
+    int interval = FTipInterval > 0 ? FTipInterval : 0;
+    if (timer1_.interval() != interval) {
+        timer1_.setInterval(interval);
+        if (timer1_.property("enabled").toBool()) {
+            timer1_.stop();
+            if (interval > 0) timer1_.start();
+        }
+    }
+    EnableTimer();
+}
+
+void TMainForm::pnMainMouseLeave() {
+    timer1_.setProperty("enabled", false);
+    timer1_.stop();
+}
+
+bool TMainForm::webBeforeNavigate2(const QString& url) {
+    switch (ClassifyTipNavigation(ToPath(FCurrentTip), ToPath(url))) {
+        case TipNavigation::Proceed:
+            return true;
+        case TipNavigation::OpenInShell: {
+            ShellRequest r;
+            r.verb = "open";
+            r.file = url.toStdString();
+            ThePlatform().ShellExecute(r);
+            return false;
+        }
+        case TipNavigation::Refuse:
+            LogStr("Refused a link from a tip: " + ToPath(url));
+            return false;
+    }
+    return false;
+}
+
+void TMainForm::DoIdle() {
+    if (idleDone_) return;
+    idleDone_ = true;
+    // The start-up checks join here; afterwards the tips rotate at the
+    // configured interval.
+    pnMainMouseEnter();
+}
+
+// ---- pointer, panels, labels --------------------------------------------------
+
+void TMainForm::FormMouseMove() {
+    if (!FReady) return;
+    QPoint p = QCursor::pos();
+    int x = p.x() - geometry().left();
+    int y = p.y() - geometry().top() - ui_->pnMain->y();
+    int i = PanelAtPoint(x, y);
+    if (i != FHoverIndex && FHoverIndex != -1) {
+        RestorePanel(FPanels[std::size_t(FHoverIndex)]);
+        FHoverIndex = -1;
+    }
+    if (i != -1 && i != FHoverIndex) {
+        FHoverIndex = i;
+        HighlightPanel(FPanels[std::size_t(i)]);
+    }
+}
+
+void TMainForm::RestorePanel(ActionPanel* panel) {
+    panel->move(panel->x(), panel->y() + 1);
+    panel->setColor(WinColor(kPanelRed));
+    panel->setRaisedBorder(false);
+    panel->setFontColor(WinColor(kGolden));
+}
+
+void TMainForm::HighlightPanel(ActionPanel* panel) {
+    panel->move(panel->x(), panel->y() - 1);
+    panel->setColor(WinColor(kWhite));
+    panel->setRaisedBorder(true);
+    panel->setFontColor(WinColor(kNavy));
+}
+
+void TMainForm::LinkEnter(QLabel* label) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, WinColor(kBlue));
+    label->setPalette(p);
+    // One point larger: 13 pixels are 10 points at 96 dpi, 11 points are 15 pixels.
+    label->setFont(PixelFont(UiFamily(), 15, true, true));
+    label->move(label->x() - 2, label->y());
+    label->adjustSize();
+}
+
+void TMainForm::LinkLeave(QLabel* label) {
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, WinColor(kWhite));
+    label->setPalette(p);
+    label->setFont(PixelFont(UiFamily(), 13, true, true));
+    QRect design = label->property("designGeometry").toRect();
+    label->move(label->x() + 2, label->y());
+    label->resize(design.size());
+}
+
+void TMainForm::pnClick(int tag) { PanelClick(tag, firstParam_); }
+
+void TMainForm::lbFaqClick() { OpenFaq(); }
+
+void TMainForm::lbSettingsClick() {
+    QPoint at(x() + ui_->pnMain->x() + ui_->lbSettings->x(),
+              y() + ui_->pnMain->y() + ui_->lbSettings->y() + ui_->lbSettings->height());
+    popupMenu1_->popup(at);
+}
+
+void TMainForm::miInternetChecksClick() {
+    // The action has already inverted its check mark.
+    bool on = miInternetChecks_->isChecked();
+    ConfigData->SetCheckInternet(on);
+    if (on)
+        ShowTitled("Quillon Starter Program", "Automatic Internet checks on startup are enabled.");
+    else
+        ShowTitled("Quillon Starter Program",
+                   "Internet auto checks on startup are turned off. This means the program will "
+                   "not be able to tell you:\n  1) if a new version becomes available,\n  2) New "
+                   "tips become available,\n  3) New Message from Marrowby is available\n  4) New "
+                   "Special offers are available.\n\nCheck settings then item again to re-Enable "
+                   "auto Internet Checks.");
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w) return false;
+    bool inMain = w == ui_->pnMain || ui_->pnMain->isAncestorOf(w);
+    switch (event->type()) {
+        case QEvent::MouseMove:
+            if (inMain) FormMouseMove();
+            break;
+        case QEvent::Enter:
+            if (w == ui_->lbSettings || w == ui_->lbFaq || w == ui_->lbContact) LinkEnter(static_cast<QLabel*>(w));
+            if (inMain) pnMainMouseEnter();
+            break;
+        case QEvent::Leave:
+            if (w == ui_->lbSettings || w == ui_->lbFaq || w == ui_->lbContact) LinkLeave(static_cast<QLabel*>(w));
+            if (inMain) {
+                // Leaving one inner control for another (or for the panel itself)
+                // counts as a leave followed by an enter; leaving the panel stops
+                // the rotation.
+                pnMainMouseLeave();
+                QPoint local = ui_->pnMain->mapFromGlobal(QCursor::pos());
+                if (w != ui_->pnMain && ui_->pnMain->rect().contains(local) &&
+                    local.y() + ui_->pnMain->y() < height())
+                    pnMainMouseEnter();
+                if (inMain) FormMouseMove();
+            }
+            break;
+        case QEvent::MouseButtonRelease: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint())) {
+                QVariant tag = w->property(kTagProperty);
+                if (tag.isValid()) {
+                    pnClick(tag.toInt());
+                    return true;
+                }
+                if (w == ui_->lbFaq) {
+                    lbFaqClick();
+                    return true;
+                }
+                if (w == ui_->lbSettings) {
+                    lbSettingsClick();
+                    return true;
+                }
+            }
+            break;
+        }
+        case QEvent::MouseButtonPress: {
+            auto* me = static_cast<QMouseEvent*>(event);
+            if (w == ui_->lbSettings && me->button() == Qt::RightButton) {
+                popupMenu1_->popup(me->globalPosition().toPoint());
+                return true;
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    return false;
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        if (QScreen* s = screen()) {
+            QRect g = s->geometry();
+            move(g.center() - rect().center());
+        }
+        FormShow();
+        resizeEvent(nullptr);
+    }
+}
+
+void TMainForm::FormShow() { NextTipAction(); }
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+    if (event) QWidget::resizeEvent(event);
+    if (isVisible() && g_firstResize) {
+        g_firstResize = false;
+        ui_->BtnClose->move(width() - ui_->BtnClose->width(), 0);
+    }
+}
+
+void TMainForm::mousePressEvent(QMouseEvent* event) {
+    QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && IsCaptionPoint(p.x(), p.y())) {
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void TMainForm::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    FormMouseMove();
+    QWidget::mouseMoveEvent(event);
+}
+
+void TMainForm::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void TMainForm::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+}  // namespace quilo

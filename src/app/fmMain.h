@@ -1,0 +1,101 @@
+// The main window: the borderless launcher with its five action panels, the
+// tip pane, the link labels and the Settings menu.
+#pragma once
+
+#include <QMenu>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <memory>
+#include <string>
+
+namespace Ui {
+class TMainForm;
+}
+
+class QLabel;
+
+namespace quilo {
+
+class ActionPanel;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+public:
+    // firstParam: the launcher's own first command-line parameter. Runs
+    // FormCreate; an error there (an invalid log location) propagates.
+    explicit TMainForm(const std::string& firstParam, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    Ui::TMainForm* ui() const { return ui_.get(); }
+    QMenu* PopupMenu1() const { return popupMenu1_; }
+    QAction* miEditDosboxConf() const { return miEditDosboxConf_; }
+    QAction* miInternetChecks() const { return miInternetChecks_; }
+    QTimer& Timer1() { return timer1_; }
+    int HoverIndex() const { return FHoverIndex; }
+    bool Ready() const { return FReady; }
+    const QString& CurrentTip() const { return FCurrentTip; }
+    int TipInterval() const { return FTipInterval; }
+    ActionPanel* Panel(int i) const { return FPanels[std::size_t(i)]; }
+
+    // Tip pane.
+    void ShowTip(const std::string& path);
+    void NextTipAction();
+    void sbClick(int tag);
+    void Timer1Timer();
+    void pnMainMouseEnter();
+    void pnMainMouseLeave();
+
+    // Pointer tracking and panel highlight, from the pointer's screen position.
+    void FormMouseMove();
+    void pnClick(int tag);
+    void lbFaqClick();
+    void lbSettingsClick();
+    void miInternetChecksClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormDestroy();
+    void FormShow();
+    void BuildMenu();
+    void ApplyLook();
+    void RestorePanel(ActionPanel* panel);
+    void HighlightPanel(ActionPanel* panel);
+    void LinkEnter(QLabel* label);
+    void LinkLeave(QLabel* label);
+    void DoIdle();
+    void EnableTimer();
+    bool webBeforeNavigate2(const QString& url);
+
+    std::unique_ptr<Ui::TMainForm> ui_;
+    std::string firstParam_;
+    std::array<ActionPanel*, 5> FPanels{};
+    int FHoverIndex = -1;
+    bool FReady = false;
+    QString FCurrentTip;
+    int FTipInterval = 10000;
+    bool shown_ = false;
+    bool destroyed_ = false;
+    bool idleDone_ = false;
+    QPoint dragOffset_;
+    bool dragging_ = false;
+    QTimer timer1_;
+    QMenu* popupMenu1_ = nullptr;
+    QAction* miEditDosboxConf_ = nullptr;
+    QAction* miInternetChecks_ = nullptr;
+};
+
+// The one main window of the run (null before and after).
+extern TMainForm* MainForm;
+
+}  // namespace quilo

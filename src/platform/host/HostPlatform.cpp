@@ -1,0 +1,198 @@
+// Host platform implementation.
+#include "platform/host/HostPlatform.h"
+
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QProcess>
+#include <QScreen>
+#include <QStandardPaths>
+#include <QUrl>
+#include <climits>
+#include <ctime>
+#include <fstream>
+#include <thread>
+
+#include "platform/posix/PosixFiles.h"
+#include "support/CommandLine.h"
+
+namespace quilo {
+namespace {
+
+std::string FromEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string WithoutTrailingSeparators(std::string s) {
+    while (s.size() > 1 && s.back() == '/') s.pop_back();
+    return s;
+}
+
+bool StartsWithMagic(const std::string& path, const char* magic, std::size_t n) {
+    std::ifstream in(path, std::ios::binary);
+    char buf[4] = {};
+    in.read(buf, std::streamsize(n));
+    return std::size_t(in.gcount()) == n && std::string(buf, n) == std::string(magic, n);
+}
+
+bool IsUrl(const std::string& s) {
+    QUrl url(QString::fromUtf8(s.c_str()), QUrl::StrictMode);
+    if (!url.isValid()) return false;
+    QString scheme = url.scheme().toLower();
+    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
+}
+
+// A bare host name such as www.example.com, which the Windows shell opens
+// in the browser.
+bool LooksLikeBareHost(const std::string& s) {
+    if (s.empty() || s.find('/') == 0 || s.find(' ') != std::string::npos) return false;
+    return s.rfind("www.", 0) == 0;
+}
+
+}  // namespace
+
+bool IsRunnableProgram(const std::string& path) {
+    QFileInfo info(QString::fromLocal8Bit(path.c_str()));
+    if (!info.isFile()) return false;
+    if (StartsWithMagic(path, "MZ", 2)) {
+        return !QStandardPaths::findExecutable("wine").isEmpty();
+    }
+    return info.isExecutable();
+}
+
+std::string HostPlatform::ExecutablePath() {
+    char buf[PATH_MAX];
+    ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, std::size_t(n));
+    return QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+}
+
+std::string HostPlatform::ExecutableVersion() { return QUILO_VERSION_TEXT; }
+
+std::string HostPlatform::SpecialFolder(int csidl) {
+    std::string folder;
+    switch (csidl) {
+        case 0:
+            folder = FromEnv("QUILO_DESKTOP_DIR");
+            if (folder.empty())
+                folder = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                             .toLocal8Bit()
+                             .toStdString();
+            break;
+        case 38:
+            folder = FromEnv("QUILO_PROGRAM_FILES_DIR");
+            if (folder.empty()) folder = "/opt";
+            break;
+        case 46:
+            folder = FromEnv("QUILO_COMMON_DOCS_DIR");
+            if (folder.empty())
+                folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
+                             .toLocal8Bit()
+                             .toStdString();
+            break;
+        default:
+            return "";
+    }
+    return WithoutTrailingSeparators(folder);
+}
+
+std::string HostPlatform::SystemRoot() {
+    std::string root = FromEnv("QUILO_SYSTEM_ROOT");
+    if (root.empty()) root = "/";
+    if (root.back() != '/') root += '/';
+    return root;
+}
+
+bool HostPlatform::ShellExecute(const ShellRequest& request) {
+    const std::string& file = request.file;
+    if (file.empty()) return false;
+    if (IsUrl(file)) return QDesktopServices::openUrl(QUrl(QString::fromUtf8(file.c_str())));
+    if (LooksLikeBareHost(file))
+        return QDesktopServices::openUrl(QUrl(QString::fromUtf8(("https://" + file).c_str())));
+
+    QString path = QString::fromLocal8Bit(file.c_str());
+    if (!QFileInfo(path).isAbsolute()) {
+        QString found = QStandardPaths::findExecutable(path);
+        if (found.isEmpty()) return false;
+        path = found;
+    }
+    QFileInfo info(path);
+    if (!info.exists()) return false;
+
+    QStringList args;
+    for (const std::string& a : SplitCommandLine(request.params))
+        args << QString::fromLocal8Bit(a.c_str());
+    QString workDir = QString::fromLocal8Bit(request.dir.c_str());
+
+    bool isOpenVerb = request.verb.empty() || request.verb == "open";
+    if (isOpenVerb && IsRunnableProgram(file)) {
+        if (StartsWithMagic(file, "MZ", 2)) {
+            args.prepend(path);
+            return QProcess::startDetached(QStringLiteral("wine"), args, workDir);
+        }
+        return QProcess::startDetached(path, args, workDir);
+    }
+    if (StartsWithMagic(file, "MZ", 2)) return false;  // a Windows program that cannot run here
+    // A document: the desktop's default handler opens it.
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+}
+
+std::vector<std::string> HostPlatform::ProcessImages() { return posix::ProcessImages(); }
+
+bool HostPlatform::MoveToTrash(const std::string& path) {
+    return QFile::moveToTrash(QString::fromLocal8Bit(path.c_str()));
+}
+
+Rect HostPlatform::DesktopWorkArea() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect r = screen->availableGeometry();
+            return Rect{r.left(), r.top(), r.width(), r.height()};
+        }
+    }
+    return Rect{0, 0, 1920, 1040};
+}
+
+std::unique_ptr<LockedFile> HostPlatform::OpenExclusive(const std::string& path, bool create) {
+    return posix::OpenExclusive(path, create);
+}
+
+TimePoint HostPlatform::Now() { return std::chrono::system_clock::now(); }
+
+DateTime HostPlatform::ToLocal(TimePoint t) {
+    using namespace std::chrono;
+    std::time_t secs = system_clock::to_time_t(time_point_cast<seconds>(t));
+    if (time_point_cast<seconds>(t) > t) --secs;
+    std::tm tm{};
+    ::localtime_r(&secs, &tm);
+    int ms = int(duration_cast<milliseconds>(t - system_clock::from_time_t(secs)).count());
+    return DateTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                    tm.tm_min,         tm.tm_sec,     ms};
+}
+
+std::string HostPlatform::ShortDate(const DateTime& d) {
+    QDate date(d.year, d.month, d.day);
+    return QLocale::system().toString(date, QLocale::ShortFormat).toLocal8Bit().toStdString();
+}
+
+char HostPlatform::ThousandsSeparator() {
+    QString sep = QLocale::system().groupSeparator();
+    if (sep.size() == 1 && sep.at(0).unicode() < 128) return char(sep.at(0).unicode());
+    return sep.isEmpty() ? ',' : ' ';
+}
+
+std::uint64_t HostPlatform::HeapUsage() { return posix::HeapInUse(); }
+
+void HostPlatform::Sleep(int milliseconds) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+}  // namespace quilo

@@ -1,0 +1,34 @@
+// The real platform of this machine: XDG folders with environment overrides,
+// the desktop's default handlers for documents and URLs, /proc, the
+// freedesktop trash and the local clock.
+#pragma once
+
+#include "platform/Platform.h"
+
+namespace quilo {
+
+class HostPlatform : public Platform {
+public:
+    std::string ExecutablePath() override;
+    std::string ExecutableVersion() override;
+    bool IsWow64() override { return true; }  // the DOS product always runs inside DOSBox here
+    std::string SpecialFolder(int csidl) override;
+    std::string SystemRoot() override;
+    bool ShellExecute(const ShellRequest& request) override;
+    std::vector<std::string> ProcessImages() override;
+    bool MoveToTrash(const std::string& path) override;
+    Rect DesktopWorkArea() override;
+    std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;
+    TimePoint Now() override;
+    DateTime ToLocal(TimePoint t) override;
+    std::string ShortDate(const DateTime& local) override;
+    char ThousandsSeparator() override;
+    std::uint64_t HeapUsage() override;
+    void Sleep(int milliseconds) override;
+};
+
+// Whether a file can be started as a program here: an executable native
+// binary or script, or a Windows image when wine is installed.
+bool IsRunnableProgram(const std::string& path);
+
+}  // namespace quilo

@@ -1,0 +1,147 @@
+// Task dialog form and the Qt dialog service.
+#include "support/fmTaskDialog.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStyle>
+#include <QVBoxLayout>
+
+#include "widgets/AnsiText.h"
+#include "widgets/Widgets.h"
+
+namespace quilo {
+
+namespace {
+QIcon IconFor(int icon) {
+    QStyle* s = QApplication::style();
+    switch (icon) {
+        case IconWarning: return s->standardIcon(QStyle::SP_MessageBoxWarning);
+        case IconQuestion: return s->standardIcon(QStyle::SP_MessageBoxQuestion);
+        case IconError: return s->standardIcon(QStyle::SP_MessageBoxCritical);
+        case IconInformation: return s->standardIcon(QStyle::SP_MessageBoxInformation);
+        default: return QIcon();
+    }
+}
+
+// Buttons in the order a task dialog shows them.
+struct ButtonDef {
+    int bit;
+    int result;
+    const char* caption;
+};
+constexpr ButtonDef kButtons[] = {{BtnYes, IdYes, "&Yes"},       {BtnNo, IdNo, "&No"},
+                                  {BtnOk, IdOk, "OK"},           {BtnRetry, IdRetry, "&Retry"},
+                                  {BtnCancel, IdCancel, "Cancel"}};
+}  // namespace
+
+TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("TaskDialog"));
+    setWindowTitle(spec.title.empty() ? QString::fromLatin1(kApplicationTitle)
+                                      : FromAnsi(spec.title));
+    setModal(true);
+    setSizeGripEnabled(false);
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    auto* body = new QWidget(this);
+    body->setObjectName(QStringLiteral("body"));
+    body->setAutoFillBackground(true);
+    QPalette bp = body->palette();
+    bp.setColor(QPalette::Window, Qt::white);
+    body->setPalette(bp);
+    auto* bodyLayout = new QHBoxLayout(body);
+    bodyLayout->setContentsMargins(16, 16, 16, 16);
+    bodyLayout->setSpacing(12);
+    QIcon icon = IconFor(spec.icon);
+    if (!icon.isNull()) {
+        auto* iconLabel = new QLabel(body);
+        iconLabel->setObjectName(QStringLiteral("icon"));
+        iconLabel->setPixmap(icon.pixmap(32, 32));
+        iconLabel->setAlignment(Qt::AlignTop);
+        bodyLayout->addWidget(iconLabel, 0, Qt::AlignTop);
+    }
+    auto* texts = new QVBoxLayout();
+    texts->setSpacing(8);
+    auto* instruction = new QLabel(FromAnsi(spec.instruction), body);
+    instruction->setObjectName(QStringLiteral("instruction"));
+    instruction->setWordWrap(true);
+    instruction->setTextFormat(Qt::PlainText);
+    instruction->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    instruction->setFont(PixelFont(UiFamily(), 16, false));
+    instruction->setStyleSheet(QStringLiteral("color: rgb(0, 51, 153);"));
+    instruction->setMinimumWidth(320);
+    instruction->setMaximumWidth(520);
+    texts->addWidget(instruction);
+    if (!spec.content.empty()) {
+        auto* content = new QLabel(FromAnsi(spec.content), body);
+        content->setObjectName(QStringLiteral("content"));
+        content->setWordWrap(true);
+        content->setTextFormat(Qt::PlainText);
+        content->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        content->setFont(PixelFont(UiFamily(), 12, false));
+        content->setMaximumWidth(520);
+        texts->addWidget(content);
+    }
+    texts->addStretch(1);
+    bodyLayout->addLayout(texts, 1);
+    outer->addWidget(body, 1);
+
+    auto* footer = new QWidget(this);
+    footer->setObjectName(QStringLiteral("footer"));
+    auto* footLayout = new QHBoxLayout(footer);
+    footLayout->setContentsMargins(16, 10, 16, 10);
+    if (!spec.checkBoxText.empty()) {
+        QString text = FromAnsi(spec.checkBoxText).trimmed();
+        check_ = new QCheckBox(text, footer);
+        check_->setObjectName(QStringLiteral("verification"));
+        footLayout->addWidget(check_);
+    }
+    footLayout->addStretch(1);
+    int buttons = spec.buttons ? spec.buttons : BtnOk;
+    QPushButton* first = nullptr;
+    for (const ButtonDef& def : kButtons) {
+        if (!(buttons & def.bit)) continue;
+        auto* b = new QPushButton(QString::fromLatin1(def.caption), footer);
+        b->setObjectName(QStringLiteral("button%1").arg(def.result));
+        b->setAutoDefault(false);
+        buttons_.insert(def.result, b);
+        if (!first) first = b;
+        int result = def.result;
+        connect(b, &QPushButton::clicked, this, [this, result] {
+            pressed_ = result;
+            accept();
+        });
+        footLayout->addWidget(b);
+    }
+    QPushButton* def = buttons_.value(spec.defaultButton, first);
+    if (def) {
+        def->setDefault(true);
+        def->setFocus();
+    }
+    outer->addWidget(footer);
+}
+
+TaskDialogAnswer TTaskDialogForm::Answer() const {
+    return TaskDialogAnswer{pressed_, check_ && check_->isChecked()};
+}
+
+void QtDialogService::InfoBox(const std::string& text) {
+    QMessageBox box(QMessageBox::Information, QString::fromLatin1(kApplicationTitle),
+                    FromAnsi(text), QMessageBox::Ok);
+    box.exec();
+}
+
+TaskDialogAnswer QtDialogService::ShowTaskDialog(const TaskDialogSpec& spec) {
+    TTaskDialogForm form(spec, QApplication::activeWindow());
+    form.exec();
+    return form.Answer();
+}
+
+void QtDialogService::ProcessMessages() { QCoreApplication::processEvents(); }
+
+}  // namespace quilo

@@ -1,0 +1,114 @@
+// The widget set.
+#include "widgets/Widgets.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QPainter>
+
+namespace quilo {
+
+namespace {
+QString g_family;
+}
+
+QString RegisterFonts() {
+    if (!g_family.isEmpty()) return g_family;
+    const char* files[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
+                           "/usr/share/fonts/truetype/msttcorefonts/tahoma.ttf"};
+    for (const char* f : files)
+        if (QFile::exists(f)) QFontDatabase::addApplicationFont(f);
+    const QStringList families = QFontDatabase::families();
+    for (const QString& candidate : {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),
+                                     QStringLiteral("Liberation Sans"), QStringLiteral("Sans Serif")}) {
+        if (families.contains(candidate)) {
+            g_family = candidate;
+            return g_family;
+        }
+    }
+    g_family = QStringLiteral("Sans Serif");
+    return g_family;
+}
+
+QString UiFamily() { return RegisterFonts(); }
+
+QFont PixelFont(const QString& family, int pixels, bool bold, bool underline) {
+    QFont f(family);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    f.setUnderline(underline);
+    f.setStyleHint(QFont::SansSerif);
+    return f;
+}
+
+StyledPanel::StyledPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setAutoFillBackground(true);
+}
+
+void StyledPanel::setPicture(const QPixmap& picture) {
+    picture_ = picture;
+    update();
+}
+
+void StyledPanel::paintEvent(QPaintEvent* event) {
+    QFrame::paintEvent(event);
+    if (!picture_.isNull()) {
+        QPainter p(this);
+        p.drawPixmap(0, 0, picture_);
+    }
+}
+
+ActionPanel::ActionPanel(QWidget* parent) : QFrame(parent) {
+    setFrameShape(QFrame::NoFrame);
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ActionPanel::setColor(const QColor& color) {
+    color_ = color;
+    update();
+}
+
+void ActionPanel::setFontColor(const QColor& color) {
+    QPalette pal = palette();
+    pal.setColor(QPalette::WindowText, color);
+    setPalette(pal);
+}
+
+QColor ActionPanel::fontColor() const { return palette().color(QPalette::WindowText); }
+
+void ActionPanel::setRaisedBorder(bool raised) {
+    raised_ = raised;
+    update();
+}
+
+void ActionPanel::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), color_);
+    if (raised_) {
+        // Single border, then the raised bevel inside it.
+        QRect r = rect().adjusted(0, 0, -1, -1);
+        p.setPen(QColor(0, 0, 0));
+        p.drawRect(r);
+        r.adjust(1, 1, -1, -1);
+        p.setPen(QColor(255, 255, 255));
+        p.drawLine(r.topLeft(), r.topRight());
+        p.drawLine(r.topLeft(), r.bottomLeft());
+        p.setPen(QColor(160, 160, 160));
+        p.drawLine(r.bottomLeft(), r.bottomRight());
+        p.drawLine(r.topRight(), r.bottomRight());
+    }
+}
+
+void MakeFlatButton(QToolButton* button, const QFont& font, const QColor& hover,
+                    const QColor& pressed) {
+    button->setAutoRaise(true);
+    button->setFont(font);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setStyleSheet(
+        QStringLiteral("QToolButton { background: black; color: white; border: none; padding: 0; }"
+                       "QToolButton:hover { background: %1; }"
+                       "QToolButton:pressed { background: %2; }")
+            .arg(hover.name(), pressed.name()));
+}
+
+}  // namespace quilo

@@ -1,0 +1,67 @@
+// The widget set the forms are drawn with: the styled panel with a
+// background picture, the action panel that can be raised and highlighted,
+// flat tool buttons, and pixel-sized fonts.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QFrame>
+#include <QPixmap>
+#include <QToolButton>
+
+namespace quilo {
+
+// Windows colour values (0x00BBGGRR) as Qt colours.
+inline QColor WinColor(unsigned value) {
+    return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
+}
+
+// Registers Tahoma from the wine fonts when present. Returns the family the
+// forms use: Tahoma, or a close sans-serif.
+QString RegisterFonts();
+QString UiFamily();
+// A font of the given family and pixel height.
+QFont PixelFont(const QString& family, int pixels, bool bold, bool underline = false);
+
+// A panel with no bevel that paints a background picture over its colour.
+class StyledPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit StyledPanel(QWidget* parent = nullptr);
+    void setPicture(const QPixmap& picture);
+    const QPixmap& picture() const { return picture_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap picture_;
+};
+
+// A plain coloured panel that draws a raised single-pixel bevel and border
+// when asked to, and whose text colour its children inherit.
+class ActionPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit ActionPanel(QWidget* parent = nullptr);
+    void setColor(const QColor& color);
+    QColor color() const { return color_; }
+    void setFontColor(const QColor& color);
+    QColor fontColor() const;
+    void setRaisedBorder(bool raised);
+    bool raisedBorder() const { return raised_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor color_;
+    bool raised_ = false;
+};
+
+// Styles a tool button flat: black face, white text, the given colours under
+// the pointer and when pressed.
+void MakeFlatButton(QToolButton* button, const QFont& font, const QColor& hover,
+                    const QColor& pressed);
+
+}  // namespace quilo
