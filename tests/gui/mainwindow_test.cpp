@@ -1,0 +1,317 @@
+// The main window under the offscreen platform: its start-up, layout and
+// texts, the panel highlight, the tip pane, the link labels, the Settings
+// menu and what closing it writes.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QFontInfo>
+#include <QLabel>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+#include <filesystem>
+
+#include "TestPlatform.h"
+#include "app/fmMain.h"
+#include "app/uHintWin.h"
+#include "config/ConfigData.h"
+#include "support/uLogging.h"
+#include "ui_fmMain.h"
+#include "widgets/Widgets.h"
+
+using namespace quilo;
+using quilo::test::ReadFile;
+using quilo::test::ScriptedDialogs;
+using quilo::test::TestPlatform;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLogProbeWait(0);
+        RegisterFonts();
+        for (int i = 1; i <= 13; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "qv/tips/tip%04d.htm", i);
+            platform.WriteFile(name, "<html><body><p>Tip " + std::to_string(i) +
+                                         " <a href=\"https://www.example.com/t\">web</a>"
+                                         " <a href=\"tip0001.htm\">other</a>"
+                                         " <a href=\"file:///etc/passwd\">file</a></p></body></html>");
+        }
+        ini = platform.Root() + "qv/quilo.ini";
+    }
+    void TearDown() override {
+        form.reset();
+        ResetLogging();
+    }
+    void Open() {
+        form = std::make_unique<TMainForm>("");
+        form->move(100, 50);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Moves the pointer to a point given from the window's left edge and the
+    // main panel's top edge.
+    void PointAt(int x, int y) {
+        QPoint global = form->geometry().topLeft() + QPoint(x, y + 21);
+        QCursor::setPos(global);
+        form->FormMouseMove();
+    }
+    std::string TipShown() const {
+        return form->CurrentTip().toStdString().substr(platform.Root().size());
+    }
+
+    TestPlatform platform;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<TMainForm> form;
+    std::string ini;
+};
+
+TEST_F(MainWindowTest, LayoutTextsAndColours) {
+    Open();
+    Ui::TMainForm* ui = form->ui();
+    EXPECT_EQ(form->size(), QSize(700, 520));
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form->windowTitle(), "Quillon Launcher");
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_EQ(ui->lbCaption->text(), QString::fromUtf8("Quillon\u2122 Start Program"));
+    EXPECT_EQ(ui->pnMain->geometry(), QRect(8, 21, 697, 542));
+    EXPECT_FALSE(ui->pnMain->picture().isNull());
+    EXPECT_EQ(ui->pnMain->picture().size(), QSize(697, 542));
+
+    const char* captions[] = {"Start Quillon\u2122", "View Quick Start Guide", "View PDF Manual",
+                              "Start Vorizor Odedizu", "Go to www.marrowby.com"};
+    QLabel* labels[] = {ui->lb1, ui->lb2, ui->lb3, ui->lb4, ui->lb5};
+    QLabel* images[] = {ui->im1, ui->im2, ui->im3, ui->im4, ui->im5};
+    const int tops[] = {131, 202, 275, 347, 418};
+    for (int i = 0; i < 5; ++i) {
+        ActionPanel* p = form->Panel(i);
+        EXPECT_EQ(p->geometry(), QRect(311, tops[i], 367, 51));
+        EXPECT_EQ(p->color(), QColor(223, 1, 12));
+        EXPECT_EQ(p->fontColor(), QColor(255, 204, 51));
+        EXPECT_EQ(labels[i]->text(), QString::fromUtf8(captions[i]));
+        // The whole panel shows its label's hint.
+        EXPECT_FALSE(labels[i]->toolTip().isEmpty());
+        EXPECT_EQ(p->toolTip(), labels[i]->toolTip());
+        EXPECT_EQ(images[i]->toolTip(), labels[i]->toolTip());
+        EXPECT_FALSE(images[i]->pixmap().isNull());
+    }
+    EXPECT_EQ(ui->lbVersion->text(), "quilo.exe version 3.56.0.4");
+    EXPECT_EQ(ui->lbVersion->x() + ui->lbVersion->width(), 311 + 367);
+    std::string folder = platform.Root() + "qv";
+    EXPECT_EQ(ui->lbInstalledDir->text().toStdString(), "Installed Location: " + folder);
+    EXPECT_EQ(ui->lbInstalledDir->toolTip().toStdString(), "Quillon is installed in " + folder + ".");
+    // The close button moved to the top-right corner once the window showed.
+    EXPECT_EQ(ui->BtnClose->geometry(), QRect(677, 0, 23, 24));
+    if (std::filesystem::exists("/usr/share/wine/fonts/tahomabd.ttf")) {
+        EXPECT_EQ(QFontInfo(ui->lb1->font()).family(), "Tahoma");
+        EXPECT_TRUE(QFontInfo(ui->lb1->font()).bold());
+        EXPECT_EQ(QFontInfo(ui->lb1->font()).pixelSize(), 23);
+    }
+}
+
+TEST_F(MainWindowTest, HighlightFollowsTheBandsAndRestoresBeforeRaising) {
+    Open();
+    PointAt(400, 150);
+    EXPECT_EQ(form->HoverIndex(), 0);
+    EXPECT_EQ(form->Panel(0)->y(), 130);
+    EXPECT_EQ(form->Panel(0)->color(), QColor(Qt::white));
+    EXPECT_EQ(form->Panel(0)->fontColor(), QColor(0, 0, 128));
+    EXPECT_TRUE(form->Panel(0)->raisedBorder());
+
+    PointAt(400, 204 + 72);  // straight into the third band
+    EXPECT_EQ(form->HoverIndex(), 2);
+    EXPECT_EQ(form->Panel(0)->y(), 131);
+    EXPECT_EQ(form->Panel(0)->color(), QColor(223, 1, 12));
+    EXPECT_FALSE(form->Panel(0)->raisedBorder());
+    EXPECT_EQ(form->Panel(2)->y(), 274);
+
+    PointAt(400, 480);  // below the last band
+    EXPECT_EQ(form->HoverIndex(), -1);
+    const int tops[] = {131, 202, 275, 347, 418};
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(form->Panel(i)->y(), tops[i]);
+        EXPECT_EQ(form->Panel(i)->fontColor(), QColor(255, 204, 51));
+    }
+}
+
+TEST_F(MainWindowTest, SecondTipShowsAfterStartAndButtonsStep) {
+    Open();
+    EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
+    EXPECT_TRUE(form->ui()->web->toPlainText().contains("Tip 2"));
+    EXPECT_TRUE(form->Timer1().isActive());
+
+    form->sbClick(0);
+    EXPECT_EQ(TipShown(), "qv/tips/tip0001.htm");
+    form->sbClick(1);
+    form->sbClick(1);
+    EXPECT_EQ(TipShown(), "qv/tips/tip0003.htm");
+}
+
+TEST_F(MainWindowTest, MissingTipCostsOneStep) {
+    std::filesystem::remove(platform.Root() + "qv/tips/tip0003.htm");
+    Open();
+    form->sbClick(1);  // tip0003 is missing: the pane keeps tip0002
+    EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
+    form->sbClick(1);
+    EXPECT_EQ(TipShown(), "qv/tips/tip0004.htm");
+}
+
+TEST_F(MainWindowTest, WithoutATipsFolderThePaneStaysBlank) {
+    std::filesystem::remove_all(platform.Root() + "qv/tips");
+    Open();
+    EXPECT_TRUE(form->CurrentTip().isEmpty());
+    EXPECT_TRUE(form->ui()->web->toPlainText().isEmpty());
+    form->sbClick(1);
+    EXPECT_TRUE(form->CurrentTip().isEmpty());
+}
+
+TEST_F(MainWindowTest, LinksInATipGoToTheShellOrAreRefused) {
+    Open();
+    TipBrowser* web = form->ui()->web;
+    emit web->anchorClicked(QUrl("https://www.example.com/t"));
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].verb, "open");
+    EXPECT_EQ(platform.shellCalls[0].file, "https://www.example.com/t");
+    EXPECT_EQ(platform.shellCalls[0].params, "");
+
+    emit web->anchorClicked(QUrl("tip0001.htm"));  // another tip: not followed
+    emit web->anchorClicked(QUrl("file:///etc/passwd"));
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
+    EXPECT_TRUE(web->toPlainText().contains("Tip 2"));
+    std::string log = ReadFile(platform.Root() + "qv/quilo.log");
+    EXPECT_NE(log.find("Refused a link from a tip: file:///etc/passwd"), std::string::npos);
+
+    // The current tip itself is let through.
+    EXPECT_TRUE(web->Navigate(QUrl::fromLocalFile(form->CurrentTip()).toString()));
+}
+
+TEST_F(MainWindowTest, TimerFollowsThePointerOverTheMainPanel) {
+    platform.WriteFile("qv/quilo.ini", "[quilo]\r\ntimerdelay=3\r\n");
+    Open();
+    EXPECT_EQ(form->TipInterval(), 3000);
+    form->pnMainMouseLeave();
+    EXPECT_FALSE(form->Timer1().isActive());
+    form->pnMainMouseEnter();
+    EXPECT_TRUE(form->Timer1().isActive());
+    EXPECT_EQ(form->Timer1().interval(), 3000);
+}
+
+TEST_F(MainWindowTest, ZeroOrNegativeDelayNeverTicksButButtonsWork) {
+    for (const char* value : {"0", "-5"}) {
+        platform.WriteFile("qv/quilo.ini", std::string("[quilo]\r\ntimerdelay=") + value + "\r\n");
+        Open();
+        form->pnMainMouseEnter();
+        EXPECT_FALSE(form->Timer1().isActive()) << value;
+        form->sbClick(1);
+        EXPECT_EQ(TipShown(), "qv/tips/tip0003.htm") << value;
+        form.reset();
+        ResetLogging();
+    }
+}
+
+TEST_F(MainWindowTest, LinkLabelHoverReturnsToDesignSizeAndPlace) {
+    Open();
+    QLabel* faq = form->ui()->lbFaq;
+    QRect design = faq->geometry();
+    QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+    QApplication::sendEvent(faq, &enter);
+    EXPECT_EQ(faq->x(), design.x() - 2);
+    EXPECT_EQ(faq->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_GT(faq->font().pixelSize(), 13);
+    QApplication::sendEvent(faq, &leave);
+    EXPECT_EQ(faq->geometry(), design);
+    EXPECT_EQ(faq->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(faq->font().pixelSize(), 13);
+}
+
+TEST_F(MainWindowTest, PanelClicksStartTargetsAndFaqOpensThePage) {
+    platform.WriteFile("qv/mbdosmon.exe", "#!/bin/sh\n");
+    Open();
+    QTest::mouseClick(form->ui()->lb1, Qt::LeftButton);
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].file, platform.Root() + "qv/mbdosmon.exe");
+    EXPECT_EQ(platform.shellCalls[0].params, "1 ");
+    QTest::mouseClick(form->ui()->im1, Qt::LeftButton);
+    QTest::mouseClick(form->Panel(0), Qt::LeftButton, {}, QPoint(300, 40));
+    EXPECT_EQ(platform.shellCalls.size(), 3u);
+    QTest::mouseClick(form->ui()->lbFaq, Qt::LeftButton);
+    EXPECT_EQ(platform.shellCalls.back().file,
+              "https://www.marrowby.com/faq/lottery-questions-answered.htm#tech");
+}
+
+TEST_F(MainWindowTest, SettingsMenuItemsAndInternetChecksSwitch) {
+    platform.wow64 = false;
+    Open();
+    QStringList captions;
+    for (QAction* a : form->PopupMenu1()->actions()) captions << a->text();
+    EXPECT_EQ(captions, (QStringList{"Change Quillon WINDOW SIZE",
+                                     "*** Edit Dosbox.conf (ADVANCED USE ONLY)",
+                                     "Check for Quilo.exe PROGRAM UPDATE",
+                                     "Check for NEW MESSAGE  from Marrowby", "Browse PAST MESSAGES",
+                                     "Enable Internet AUTO CHECKS on startup", "See What's NEW",
+                                     "ABOUT Quilo Start Program"}));
+    EXPECT_FALSE(form->miEditDosboxConf()->isVisible());
+    EXPECT_TRUE(form->miInternetChecks()->isChecked());
+
+    form->miInternetChecks()->trigger();
+    EXPECT_FALSE(form->miInternetChecks()->isChecked());
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Quillon Starter Program");
+    EXPECT_EQ(dialogs.dialogs[0].instruction.rfind("Internet auto checks on startup are turned off.", 0), 0u);
+    EXPECT_NE(ReadFile(ini).find("checkinternet=0"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, ClosingSavesTheChecksAndTheClosingValues) {
+    Open();
+    form->miInternetChecks()->setChecked(false);
+    QTest::keyClick(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+    form.reset();
+    std::string text = ReadFile(ini);
+    EXPECT_NE(text.find("checkinternet=0"), std::string::npos);
+    EXPECT_NE(text.find("timerdelay=10"), std::string::npos);
+    EXPECT_NE(text.find("lastrundate=" + std::to_string(DayNumber(2026, 12, 13))), std::string::npos);
+    EXPECT_NE(text.find("tip_index=1"), std::string::npos);
+    EXPECT_EQ(ConfigData, nullptr);
+}
+
+TEST_F(MainWindowTest, HintsAreNavyWhiteAndAFifthOfTheScreenWide) {
+    Open();
+    tCusHintWindow hint;
+    QString text = form->ui()->lb4->toolTip();
+    hint.ShowHint(text, QPoint(10, 10), 1920 / 5);
+    EXPECT_LE(hint.width(), 384);
+    EXPECT_GT(hint.height(), hint.fontMetrics().height() * 2);  // wrapped onto several lines
+    EXPECT_EQ(hint.palette().color(QPalette::Window), QColor(0, 0, 128));
+    EXPECT_EQ(hint.palette().color(QPalette::WindowText), QColor(255, 255, 255));
+    EXPECT_EQ(hint.font().family(), "Segoui");
+    EXPECT_EQ(hint.font().pointSize(), 13);
+    EXPECT_EQ(TheHintSettings().delayMs, 200);
+    EXPECT_EQ(TheHintSettings().hideAfterMs, 15000);
+    EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
+
+    // A tooltip request on a panel's label shows the label's hint in the hint window.
+    QLabel* label = form->ui()->lb4;
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &help);
+    ASSERT_NE(CurrentHintWindow(), nullptr);
+    EXPECT_TRUE(CurrentHintWindow()->isVisible());
+    EXPECT_EQ(CurrentHintWindow()->text(), text);
+}
+
+TEST_F(MainWindowTest, DraggingTheTopStripMovesTheWindow) {
+    Open();
+    QPoint start = form->pos();
+    QTest::mousePress(form.get(), Qt::LeftButton, {}, QPoint(300, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(340, 30), form->mapToGlobal(QPointF(340, 30)),
+                     Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(form.get(), &move);
+    QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(340, 30));
+    EXPECT_EQ(form->pos(), start + QPoint(40, 20));
+}
+
+}  // namespace
