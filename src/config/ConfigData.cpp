@@ -1,0 +1,85 @@
+// The configuration store and its start-up and shut-down steps.
+#include "config/ConfigData.h"
+
+#include <cstdint>
+
+#include "config/MakerSite.h"
+#include "support/VexUtils.h"
+#include "support/uLogging.h"
+#include "tips/WebWinManager.h"
+
+namespace quilo {
+
+tConfigData* ConfigData = nullptr;
+
+namespace {
+constexpr std::int32_t kDefaultTimerDelay = 10;   // seconds
+constexpr std::int32_t kMaxTimerDelay = 30;       // seconds
+}  // namespace
+
+tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
+    FExeFolder = ExeFolder();
+    // Rewritten on every run after the first, so it records the last run's
+    // date rather than the first install.
+    if (FileExists(fileName))
+        WriteString(kConfigSection, "installed", ThePlatform().ShortDate(LocalNow()));
+    FVersionsUrl = MakerHost(this) + "/exes/mbvers.dat";
+    std::string running = ExeVersionText();
+    if (ReadString(kConfigSection, "lastversion", "") != running) {
+        FJustUpdated = true;
+        WriteString(kConfigSection, "lastversion", running);
+    }
+}
+
+tConfigData::~tConfigData() {
+    // The tips manager writes its position through ConfigData, which still
+    // points at this store.
+    FTips.reset();
+    if (!ValueExists(kConfigSection, "timerdelay"))
+        WriteInteger(kConfigSection, "timerdelay", GetTimerDelay() / 1000);
+    DateTime today = LocalNow();
+    WriteInteger(kConfigSection, "lastrundate", DayNumber(today.year, today.month, today.day));
+    UpdateFile();
+    // FVersions: the versions service is not part of the program yet, so
+    // nothing ever sets it; once it is, it is deleted here.
+}
+
+bool tConfigData::GetCheckInternet() { return ReadBool(kConfigSection, "checkinternet", true); }
+
+void tConfigData::SetCheckInternet(bool value) { WriteBool(kConfigSection, "checkinternet", value); }
+
+int tConfigData::GetTimerDelay() {
+    std::int32_t seconds = ReadInteger(kConfigSection, "timerdelay", kDefaultTimerDelay);
+    if (seconds <= kMaxTimerDelay) {
+        // Very negative values would overflow the product; they stay negative.
+        std::int64_t ms = std::int64_t(seconds) * 1000;
+        return ms < INT32_MIN ? INT32_MIN : int(ms);
+    }
+    WriteInteger(kConfigSection, "timerdelay", kDefaultTimerDelay);
+    return kDefaultTimerDelay * 1000;
+}
+
+std::string tConfigData::GetDosboxSize() { return ReadString(kConfigSection, "dosboxsize", ""); }
+
+void tConfigData::SetDosboxSize(const std::string& value) {
+    WriteString(kConfigSection, "dosboxsize", value);
+}
+
+std::string tConfigData::NextTipFile() { return FTips ? FTips->NextTip() : std::string(); }
+
+std::string tConfigData::PrevTipFile() { return FTips ? FTips->PrevTip() : std::string(); }
+
+void CreateConfig(const std::string& exePath) {
+    InitLogging(ChangeFileExt(exePath, ".log"), true, false);
+    auto* store = new tConfigData(ChangeFileExt(exePath, ".ini"));
+    ConfigData = store;
+    // Built after ConfigData is set: the manager writes its keys through it.
+    store->FTips = std::make_unique<tWebWinManager>();
+}
+
+void FreeConfig() {
+    delete ConfigData;
+    ConfigData = nullptr;
+}
+
+}  // namespace quilo

@@ -1,0 +1,75 @@
+// The configuration store: the one settings object of a run. It is the INI
+// file beside the executable (quilo.ini for quilo.exe) and at the same time
+// the owner of the services the main window drives: the tips manager, the
+// versions service and the results of the Internet checks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "config/IniFile.h"
+
+namespace quilo {
+
+class tWebWinManager;
+// The versions service; the store owns it once the Internet checks exist.
+class TmbVers;
+
+// The section of the store's own keys.
+inline constexpr const char* kConfigSection = "quilo";
+
+class tConfigData : public IniFile {
+public:
+    // Binds the store to the file and records this run: "installed" when the
+    // file already existed, "lastversion" when the program's version changed.
+    explicit tConfigData(const std::string& fileName);
+    // Frees the tips manager (which writes its position through ConfigData),
+    // then writes "timerdelay" when it is absent and "lastrundate".
+    ~tConfigData() override;
+
+    // "checkinternet", true by default.
+    bool GetCheckInternet();
+    void SetCheckInternet(bool value);
+    // The tip rotation interval in milliseconds: "timerdelay" seconds (10 by
+    // default) times 1000. A stored value above 30 is replaced on disk by 10
+    // and gives 10000. A negative value is passed on as it is; the main
+    // window decides what to do with it.
+    int GetTimerDelay();
+    // "dosboxsize", empty by default: the DOSBox window size the user chose.
+    std::string GetDosboxSize();
+    void SetDosboxSize(const std::string& value);
+
+    // Full paths of the next and the previous tip file, from the tips
+    // manager; empty when there is none.
+    std::string NextTipFile();
+    std::string PrevTipFile();
+
+    // Where the versions file is fetched from: maker's host + "/exes/mbvers.dat",
+    // without a scheme (the transport adds "https://").
+    std::string FVersionsUrl;
+    // The version recorded in "lastversion" differed from the running one
+    // (also on a first run).
+    bool FJustUpdated = false;
+    // Owned; stays null until the versions service is created by the first
+    // Internet check. Freed last when the store is destroyed.
+    TmbVers* FVersions = nullptr;
+    bool FMessageAvailable = false;
+    std::string FUpgradeVersion;
+    // Folder of the running executable with its trailing separator.
+    std::string FExeFolder;
+    std::string FNewestVersion;
+    std::unique_ptr<tWebWinManager> FTips;
+};
+
+// The one store of the run; null before CreateConfig and after FreeConfig.
+extern tConfigData* ConfigData;
+
+// Starts the run's settings: logging to the executable's path with ".log"
+// (an AssertionError for a bad log location propagates), the store on the
+// executable's path with ".ini", the global ConfigData, then the tips
+// manager, which writes its keys through ConfigData.
+void CreateConfig(const std::string& exePath);
+// Destroys the store (while ConfigData still points at it) and clears ConfigData.
+void FreeConfig();
+
+}  // namespace quilo
