@@ -100,6 +100,13 @@ bool IsProcessRunning(const std::string& fileNameOrPath);
 void ScrambleAdd(const std::string& key, unsigned char* buffer, std::size_t n);
 void ScrambleSub(const std::string& key, unsigned char* buffer, std::size_t n);
 std::string RandomLetters(std::uint32_t seed, int count);
+
+// Seed of the letters that key the scrambling of the program's disk copies
+// (cached versions file, message container). Changing it makes every copy
+// written by an earlier build unreadable, so those copies are fetched anew.
+inline constexpr std::uint32_t kCacheKeySeed = 0x51A7C0DEu;
+
+// RandomLetters(kCacheKeySeed, 25).
 std::string CacheKey();
 // The runtime's process-wide pseudo-random generator.
 void RandSeed(std::uint32_t seed);
@@ -140,7 +147,8 @@ public:
 };
 
 // The runtime's Format: %s text, %d integer, %x hexadecimal, %u unsigned,
-// %.Nn number grouped with the locale's thousands separator and N decimals,
+// %.Nn number grouped with the locale's thousands separator and N decimals
+// (2 without a precision), %.Nf the same without grouping,
 // %% a percent sign; optional width and "-" flag; filled in order.
 std::string Format(const std::string& format, std::initializer_list<FormatArg> args);
 
