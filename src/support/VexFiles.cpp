@@ -1,0 +1,256 @@
+// Path, URL, whole-file and process helpers of VexUtils.h.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <filesystem>
+
+#include "support/MessageBoxes.h"
+#include "support/VexUtils.h"
+
+namespace fs = std::filesystem;
+
+namespace quilo {
+namespace {
+
+// Separators of the name part of a path: both slashes and the drive colon,
+// so Windows-style texts (shortcut targets, settings) split the same way.
+bool IsNameDelimiter(char c) { return c == '/' || c == '\\' || c == ':'; }
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+
+// Position just after the last name delimiter (0 when there is none).
+std::size_t NameStart(const std::string& path) {
+    for (std::size_t i = path.size(); i > 0; --i)
+        if (IsNameDelimiter(path[i - 1])) return i;
+    return 0;
+}
+
+std::string StripTrailing(std::string s, bool (*isSep)(char)) {
+    while (!s.empty() && isSep(s.back())) s.pop_back();
+    return s;
+}
+
+bool IsNativeSep(char c) { return c == kPathSep; }
+
+bool StartsWith(const std::string& s, const std::string& prefix) {
+    return !prefix.empty() && s.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+// ---- shared path helpers ----------------------------------------------------
+
+std::string WithTrailingBackslash(const std::string& path) {
+    if (path.empty()) return path;
+    return StripTrailing(path, IsNativeSep) + kPathSep;
+}
+
+std::string WithTrailingSlash(const std::string& url) {
+    if (url.empty() || url.back() == '/') return url;
+    return url + '/';
+}
+
+bool EnsureDirExists(std::string& path) {
+    if (path.empty()) return false;
+    bool absolute = path[0] == '/' || path[0] == '\\' || (path.size() > 1 && path[1] == ':');
+    std::string full = path;
+    if (!absolute) {
+        std::error_code ec;
+        fs::path cwd = fs::current_path(ec);
+        if (ec) return false;
+        full = StripTrailing(cwd.string(), IsNativeSep) + kPathSep + StripTrailing(path, IsNativeSep);
+    }
+    std::error_code ec;
+    if (!fs::is_directory(full, ec)) {
+        fs::create_directories(full, ec);
+        if (!fs::is_directory(full, ec)) return false;
+    }
+    path = full;
+    return true;
+}
+
+std::string SpecialFolder(int csidl) { return ThePlatform().SpecialFolder(csidl); }
+
+std::string ProgramFilesFolder() {
+    return WithTrailingBackslash(LowerCase(SpecialFolder(38)));
+}
+
+std::string CommonDocsFolder() {
+    return LowerCase(WithTrailingBackslash(SpecialFolder(46)));
+}
+
+std::string ExeVersionText() { return ThePlatform().ExecutableVersion(); }
+
+std::string ExeFolder() { return ExtractFilePath(ThePlatform().ExecutablePath()); }
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+    for (std::size_t i = path.size(); i > 0; --i) {
+        char c = path[i - 1];
+        if (c == '.') return path.substr(0, i - 1) + ext;
+        if (IsNameDelimiter(c)) break;
+    }
+    return path + ext;
+}
+
+std::string ExtractFilePath(const std::string& path) { return path.substr(0, NameStart(path)); }
+
+std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string ParentFolder(const std::string& path) {
+    return ExtractFilePath(StripTrailing(path, IsSlash));
+}
+
+std::string FileStem(const std::string& path) {
+    return TextBefore(LowerCase(ExtractFileName(path)), '.');
+}
+
+std::string UrlFileName(const std::string& url) {
+    if (url.empty()) return "";
+    std::string rest = url;
+    std::size_t query = rest.find('?');
+    if (query != std::string::npos && query > 0) rest.resize(query);
+    if (!rest.empty() && rest.back() == '/') rest.pop_back();
+    return TextAfterLast(rest, '/');
+}
+
+std::string UrlRoot(const std::string& url) {
+    std::size_t scheme = url.find("//");
+    if (scheme == std::string::npos) return TextBefore(url, '/');
+    std::size_t slash = url.find('/', scheme + 2);
+    return slash == std::string::npos ? url : url.substr(0, slash);
+}
+
+std::string PathWithMacros(const std::string& path) {
+    std::string lower = LowerCase(path);
+    const std::string docs = CommonDocsFolder();
+    const std::string progs = ProgramFilesFolder();
+    const std::string exe = LowerCase(WithTrailingBackslash(ExeFolder()));
+    const std::string sep(1, kPathSep);
+    if (StartsWith(lower, docs)) return "{Docs}" + sep + lower.substr(docs.size());
+    if (StartsWith(lower, progs)) return "{Progs}" + sep + lower.substr(progs.size());
+    if (StartsWith(lower, exe)) return "{Exe}" + sep + lower.substr(exe.size());
+    return lower;
+}
+
+bool IsQvInstall(const std::string& exePath) {
+    std::string lower = LowerCase(exePath);
+    if (lower.find("qvmenu.exe") != std::string::npos) return true;
+    std::size_t native = lower.find(std::string(1, kPathSep) + "qv" + kPathSep);
+    std::size_t windows = lower.find("\\qv\\");
+    std::size_t at = std::min(native, windows);
+    if (at == std::string::npos) return false;
+    // The original spelling: on this platform names are case-sensitive.
+    return FileExists(exePath.substr(0, at + 1) + "qvmenu.exe");
+}
+
+// ---- files ------------------------------------------------------------------
+
+bool FileExists(const std::string& path) {
+    if (path.empty()) return false;
+    std::error_code ec;
+    fs::file_status st = fs::status(path, ec);
+    return !ec && fs::exists(st) && !fs::is_directory(st);
+}
+
+std::string Loadstring(const std::string& fileName) {
+    if (fileName.empty()) return "";
+    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    struct stat st {};
+    std::string text;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buf[65536];
+        for (;;) {
+            ssize_t n = ::read(fd, buf, sizeof buf);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) {
+                text.clear();
+                break;
+            }
+            if (n == 0) break;
+            text.append(buf, std::size_t(n));
+        }
+    }
+    ::close(fd);
+    return text;
+}
+
+void Savestring(const std::string& fileName, const std::string& text) {
+    if (text.empty()) {
+        ::unlink(fileName.c_str());
+        return;
+    }
+    // Written beside the target and renamed over it, so a crash leaves
+    // either the old file or the new one, never half of one.
+    std::string temp = fileName + ".XXXXXX";
+    int fd = ::mkstemp(temp.data());
+    if (fd < 0) return;
+    struct stat old {};
+    ::fchmod(fd, ::stat(fileName.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
+
+    std::size_t written = 0;
+    int error = 0;
+    while (written < text.size()) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            break;
+        }
+        if (n == 0) break;
+        written += std::size_t(n);
+    }
+    if (written == text.size()) (void)::fsync(fd);
+    ::close(fd);
+    if (written < text.size()) {
+        ::unlink(temp.c_str());
+        InfoBox("VexUtils: Savestring: " + fileName + "\r\n" +
+                "Failed to write with error code=" + std::to_string(error));
+        return;
+    }
+    if (::rename(temp.c_str(), fileName.c_str()) != 0) ::unlink(temp.c_str());
+}
+
+bool FileAgeDate(const std::string& fileName, DateTime& out) {
+    std::error_code ec;
+    fs::file_time_type ft = fs::last_write_time(fileName, ec);
+    if (ec) return false;
+    auto sys = std::chrono::file_clock::to_sys(ft);
+    out = ThePlatform().ToLocal(std::chrono::time_point_cast<TimePoint::duration>(sys));
+    return true;
+}
+
+bool RecycleFile(const std::string& fileName, bool toRecycleBin) {
+    if (!FileExists(fileName)) return false;
+    if (toRecycleBin) return ThePlatform().MoveToTrash(fileName);
+    std::error_code ec;
+    return fs::remove(fileName, ec) && !ec;
+}
+
+std::string FileVersionText(const std::string& fileName) {
+    std::string version = PeFileVersion(Loadstring(fileName));
+    if (!version.empty()) return version;
+    DateTime modified;
+    if (!FileAgeDate(fileName, modified)) return "";
+    return "date: " + ThePlatform().ShortDate(modified);
+}
+
+// ---- system -----------------------------------------------------------------
+
+bool IsProcessRunning(const std::string& fileNameOrPath) {
+    auto namePart = [](const std::string& path) {
+        for (std::size_t i = path.size(); i > 0; --i)
+            if (IsSlash(path[i - 1])) return path.substr(i);
+        return path;
+    };
+    const std::string wanted = namePart(fileNameOrPath);
+    if (wanted.empty()) return false;
+    for (const std::string& image : ThePlatform().ProcessImages())
+        if (SameText(namePart(image), wanted)) return true;
+    return false;
+}
+
+}  // namespace quilo
