@@ -1,0 +1,200 @@
+// The target of a Windows shortcut found on the desktop: a .pif file (the
+// program path at a fixed place) or a shell link (.lnk) read by its published
+// binary layout. Shortcut files come from anywhere, so every read is checked
+// against the bytes and any damage gives an empty target.
+#include <fstream>
+#include <optional>
+
+#include "support/VexUtils.h"
+
+namespace quilo {
+namespace {
+
+// Shell links are a few kilobytes; anything larger is not one.
+constexpr std::size_t kMaxLinkBytes = 1 << 20;
+
+constexpr std::uint32_t kHasLinkTargetIdList = 0x1;
+constexpr std::uint32_t kHasLinkInfo = 0x2;
+constexpr std::uint32_t kVolumeIdAndLocalBasePath = 0x1;
+constexpr std::uint32_t kCommonNetworkRelativeLinkAndPathSuffix = 0x2;
+
+// The program path of a .pif: 63 bytes at offset 36, ended by a NUL.
+constexpr std::size_t kPifPathOffset = 36;
+constexpr std::size_t kPifPathLength = 63;
+constexpr std::size_t kPifHeadLength = 368;
+
+std::string ReadHead(const std::string& path, std::size_t limit) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "";
+    std::string bytes(limit, '\0');
+    in.read(bytes.data(), std::streamsize(limit));
+    bytes.resize(std::size_t(in.gcount()));
+    return bytes;
+}
+
+class Bytes {
+public:
+    explicit Bytes(const std::string& data) : data_(data) {}
+    bool Has(std::uint64_t offset, std::uint64_t count) const {
+        return offset <= data_.size() && count <= data_.size() - offset;
+    }
+    std::optional<std::uint16_t> U16(std::uint64_t offset) const {
+        if (!Has(offset, 2)) return std::nullopt;
+        return std::uint16_t(Byte(offset) | (Byte(offset + 1) << 8));
+    }
+    std::optional<std::uint32_t> U32(std::uint64_t offset) const {
+        if (!Has(offset, 4)) return std::nullopt;
+        return std::uint32_t(Byte(offset)) | (std::uint32_t(Byte(offset + 1)) << 8) |
+               (std::uint32_t(Byte(offset + 2)) << 16) | (std::uint32_t(Byte(offset + 3)) << 24);
+    }
+    // A NUL-terminated byte string in [offset, end).
+    std::optional<std::string> Ansi(std::uint64_t offset, std::uint64_t end) const {
+        std::string text;
+        for (std::uint64_t i = offset; i < end && Has(i, 1); ++i) {
+            char c = data_[std::size_t(i)];
+            if (c == '\0') return text;
+            text += c;
+        }
+        return std::nullopt;
+    }
+    // A NUL-terminated UTF-16LE string in [offset, end), as UTF-8.
+    std::optional<std::string> Unicode(std::uint64_t offset, std::uint64_t end) const {
+        std::string text;
+        for (std::uint64_t i = offset; i + 2 <= end && Has(i, 2); i += 2) {
+            std::uint32_t unit = *U16(i);
+            if (unit == 0) return text;
+            std::uint32_t code = unit;
+            if (unit >= 0xD800 && unit <= 0xDBFF && i + 4 <= end && Has(i + 2, 2)) {
+                std::uint32_t low = *U16(i + 2);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    code = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+                    i += 2;
+                }
+            }
+            if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;  // a lone surrogate
+            AppendUtf8(text, code);
+        }
+        return std::nullopt;
+    }
+
+private:
+    static void AppendUtf8(std::string& out, std::uint32_t code) {
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | (code >> 6));
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | (code >> 12));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | (code >> 18));
+            out += char(0x80 | ((code >> 12) & 0x3F));
+            out += char(0x80 | ((code >> 6) & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
+    unsigned Byte(std::uint64_t i) const { return static_cast<unsigned char>(data_[std::size_t(i)]); }
+    const std::string& data_;
+};
+
+std::string PifTarget(const std::string& path) {
+    std::string head = ReadHead(path, kPifHeadLength);
+    if (head.size() <= kPifPathOffset) return "";
+    std::string field = head.substr(kPifPathOffset, kPifPathLength);
+    return field.substr(0, field.find('\0'));
+}
+
+// The path a shell link points at, from its LinkInfo structure: the network
+// form (\\server\share + suffix) when the link has one, else the local base
+// path + suffix. Empty when the link carries no LinkInfo.
+std::string LinkTarget(const std::string& data) {
+    static const unsigned char kClsid[16] = {0x01, 0x14, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00,
+                                             0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
+    Bytes b(data);
+    if (b.U32(0) != 0x4Cu || !b.Has(0, 0x4C)) return "";
+    for (std::size_t i = 0; i < sizeof kClsid; ++i)
+        if (static_cast<unsigned char>(data[4 + i]) != kClsid[i]) return "";
+    const std::uint32_t flags = *b.U32(0x14);
+
+    std::uint64_t at = 0x4C;
+    if (flags & kHasLinkTargetIdList) {
+        auto idListSize = b.U16(at);
+        if (!idListSize) return "";
+        at += 2 + *idListSize;
+    }
+    if (!(flags & kHasLinkInfo)) return "";
+
+    // LinkInfo: every offset is relative to its start and stays inside it.
+    const std::uint64_t info = at;
+    auto infoSize = b.U32(info);
+    auto headerSize = b.U32(info + 4);
+    auto infoFlags = b.U32(info + 8);
+    if (!infoSize || !headerSize || !infoFlags || *infoSize < 0x1C || *headerSize < 0x1C ||
+        *headerSize > *infoSize || !b.Has(info, *infoSize))
+        return "";
+    const std::uint64_t infoEnd = info + *infoSize;
+    const bool hasUnicode = *headerSize >= 0x24;
+    auto field = [&](std::uint64_t offset) { return b.U32(info + offset).value_or(0); };
+    auto ansiAt = [&](std::uint32_t offset) -> std::optional<std::string> {
+        if (offset == 0 || offset >= *infoSize) return std::nullopt;
+        return b.Ansi(info + offset, infoEnd);
+    };
+    auto unicodeAt = [&](std::uint32_t offset) -> std::optional<std::string> {
+        if (offset == 0 || offset >= *infoSize) return std::nullopt;
+        return b.Unicode(info + offset, infoEnd);
+    };
+
+    std::optional<std::string> suffix;
+    if (hasUnicode) suffix = unicodeAt(field(0x20));
+    if (!suffix) suffix = ansiAt(field(0x18));
+    if (!suffix) suffix = "";
+
+    if (*infoFlags & kCommonNetworkRelativeLinkAndPathSuffix) {
+        const std::uint32_t linkOffset = field(0x14);
+        auto linkSize = b.U32(info + linkOffset);
+        if (linkOffset != 0 && linkSize && *linkSize >= 0x14 && linkOffset + std::uint64_t(*linkSize) <= *infoSize) {
+            const std::uint64_t link = info + linkOffset;
+            const std::uint64_t linkEnd = link + *linkSize;
+            const std::uint32_t netNameOffset = *b.U32(link + 8);
+            std::optional<std::string> netName;
+            if (netNameOffset > 0x14 && *linkSize >= 0x1C) {
+                std::uint32_t unicodeOffset = *b.U32(link + 0x14);
+                if (unicodeOffset != 0 && unicodeOffset < *linkSize)
+                    netName = b.Unicode(link + unicodeOffset, linkEnd);
+            }
+            if (!netName && netNameOffset != 0 && netNameOffset < *linkSize)
+                netName = b.Ansi(link + netNameOffset, linkEnd);
+            if (netName && !netName->empty()) {
+                if (suffix->empty()) return *netName;
+                if (netName->back() == '\\') return *netName + *suffix;
+                return *netName + "\\" + *suffix;
+            }
+        }
+    }
+
+    if (*infoFlags & kVolumeIdAndLocalBasePath) {
+        std::optional<std::string> base;
+        if (hasUnicode) base = unicodeAt(field(0x1C));
+        if (!base) base = ansiAt(field(0x10));
+        if (base && !base->empty()) return *base + *suffix;
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string ShortcutTarget(const std::string& path) {
+    try {
+        const std::string name = ExtractFileName(path);
+        const std::size_t dot = name.rfind('.');
+        if (dot != std::string::npos && SameText(name.substr(dot), ".pif"))
+            return PifTarget(path);
+        return LinkTarget(ReadHead(path, kMaxLinkBytes));
+    } catch (const std::exception&) {
+        return "";
+    }
+}
+
+}  // namespace quilo
