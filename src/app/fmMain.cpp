@@ -54,6 +54,7 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
+    EnsureResources();
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(700, 520);

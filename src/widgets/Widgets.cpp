@@ -5,10 +5,22 @@
 #include <QFontDatabase>
 #include <QPainter>
 
+// The pictures are compiled into this static library; its resource
+// initialiser must be referenced, or the linker drops it.
+static void InitQuiloResources() { Q_INIT_RESOURCE(quilo); }
+
 namespace quilo {
 
 namespace {
 QString g_family;
+}
+
+void EnsureResources() {
+    static bool done = false;
+    if (!done) {
+        done = true;
+        InitQuiloResources();
+    }
 }
 
 QString RegisterFonts() {

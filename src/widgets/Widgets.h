@@ -16,6 +16,9 @@ inline QColor WinColor(unsigned value) {
     return QColor(int(value & 0xFF), int((value >> 8) & 0xFF), int((value >> 16) & 0xFF));
 }
 
+// Makes the compiled-in pictures (":/images/...") available.
+void EnsureResources();
+
 // Registers Tahoma from the wine fonts when present. Returns the family the
 // forms use: Tahoma, or a close sans-serif.
 QString RegisterFonts();
