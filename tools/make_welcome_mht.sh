@@ -27,13 +27,13 @@ html() {
 <meta http-equiv="Content-Type" content="text/html; charset=windows-1252">
 <title>Welcome to Quillon</title>
 </head>
-<body bgcolor="#FFFDF6" text="#1E1E24" style="font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 13px;">
+<body bgcolor="#FFFDF6" text="#1E1E24" style="font-family: Tahoma, Verdana, Arial, sans-serif; font-size: 13px; font-weight: normal;">
 <table width="100%" cellspacing="0" cellpadding="3" bgcolor="#800000"><tr>
 <td><font color="#FFCC33" style="font-size: 10px;"><b>WELCOME</b></font></td>
 </tr></table>
 <table cellspacing="0" cellpadding="0" style="margin-top: 10px;"><tr>
 <td valign="middle"><img src="welcome_files/logo.png" width="48" height="48" alt="Quillon"></td>
-<td valign="middle" style="padding-left: 8px;"><h3 style="color: #800000; font-size: 16px; margin: 0px;">Welcome to Quillon&trade;</h3></td>
+<td valign="middle" style="padding-left: 8px;"><p style="color: #800000; font-size: 16px; font-weight: bold; margin: 0px;">Welcome to Quillon&trade;</p></td>
 </tr></table>
 <p style="line-height: 125%; margin-top: 10px; margin-bottom: 9px;">Thank you for choosing Quillon. This Start Program is your way in to everything Quillon offers: the program itself, the guides, fresh lottery history and our web site.</p>
 <p style="line-height: 125%; margin-top: 0px; margin-bottom: 9px;">New here? Click <b>View Quick Start Guide</b> first. It takes five minutes and needs no Internet connection.</p>
