@@ -59,10 +59,13 @@ shot screenshot-hover.png
 xdotool mousemove $((X + 8 + 470)) $((Y + 21 + 15)) click 1
 sleep 0.7
 import -window root -crop 760x560+"$X"+"$Y" +repage "$RUN/screenshot-menu.png"; echo "saved $RUN/screenshot-menu.png"
+# Close the menu, then the launcher, with Esc as a user would.
 xdotool key Escape
-sleep 0.3
-xdotool windowactivate --sync "$WIN" 2>/dev/null || true
-xdotool key --window "$WIN" Escape
+sleep 0.5
+if kill -0 $APP 2>/dev/null; then
+  xdotool windowfocus "$WIN" 2>/dev/null || true
+  xdotool key Escape 2>/dev/null || true
+fi
 for _ in $(seq 50); do kill -0 $APP 2>/dev/null || break; sleep 0.1; done
 if kill -0 $APP 2>/dev/null; then kill $APP; fi
 wait $APP || true

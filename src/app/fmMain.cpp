@@ -58,6 +58,9 @@ void TMainForm::FormCreate() {
     ui_->setupUi(this);
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setFixedSize(700, 520);
+    // Hints show whenever the pointer rests on a control, also while another
+    // program has the focus.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     ApplyLook();
     BuildMenu();
 
@@ -213,6 +216,8 @@ void TMainForm::ApplyLook() {
     connect(ui_->sbLeft, &QToolButton::clicked, this, [this] { sbClick(0); });
     connect(ui_->sbRight, &QToolButton::clicked, this, [this] { sbClick(1); });
 
+    // Tips that name no font of their own read in the window's face.
+    ui_->web->setFont(PixelFont(family, 12, false));
     ui_->web->setMouseTracking(true);
     ui_->web->viewport()->setMouseTracking(true);
 
