@@ -196,11 +196,11 @@ void drawBall(QPainter &p, QPointF c, qreal r, QColor base, int number)
     p.drawText(QRectF(dc.x() - dr, dc.y() - dr, 2 * dr, 2 * dr), Qt::AlignCenter, t);
 
     // Specular highlight and a cool rim light from behind.
-    QRadialGradient spec(c + QPointF(-0.42 * r, -0.48 * r), 0.42 * r);
-    spec.setColorAt(0.0, QColor(255, 255, 255, 200));
-    spec.setColorAt(1.0, QColor(255, 255, 255, 0));
+    QRadialGradient shine(c + QPointF(-0.42 * r, -0.48 * r), 0.42 * r);
+    shine.setColorAt(0.0, QColor(255, 255, 255, 200));
+    shine.setColorAt(1.0, QColor(255, 255, 255, 0));
     p.setPen(Qt::NoPen);
-    p.setBrush(spec);
+    p.setBrush(shine);
     p.drawEllipse(c + QPointF(-0.42 * r, -0.48 * r), 0.42 * r, 0.34 * r);
 
     QPen rim(QColor(150, 190, 255, 90), r * 0.06);
