@@ -205,13 +205,9 @@ void TMainForm::ApplyLook() {
 
     ui_->sbLeft->setIcon(QIcon(QStringLiteral(":/images/arrow_left.png")));
     ui_->sbRight->setIcon(QIcon(QStringLiteral(":/images/arrow_right.png")));
-    for (QToolButton* b : {ui_->sbLeft, ui_->sbRight}) {
+    for (FlatToolButton* b : {ui_->sbLeft, ui_->sbRight}) {
         b->setIconSize(QSize(16, 16));
-        b->setFocusPolicy(Qt::NoFocus);
-        b->setStyleSheet(QStringLiteral(
-            "QToolButton { background: transparent; border: none; }"
-            "QToolButton:hover { background: rgba(255, 255, 255, 60); border-radius: 3px; }"
-            "QToolButton:pressed { background: rgba(255, 255, 255, 110); }"));
+        b->setColors(QColor(), QColor(255, 255, 255, 60), QColor(255, 255, 255, 110), QColor());
     }
     connect(ui_->sbLeft, &QToolButton::clicked, this, [this] { sbClick(0); });
     connect(ui_->sbRight, &QToolButton::clicked, this, [this] { sbClick(1); });

@@ -222,19 +222,17 @@ bool ReplaceFileAtomically(const std::string& fileName, const std::string& bytes
 
     bool ok = true;
     if (existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    ok = ok && WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    // The data reaches the disk before the rename, so a crash leaves either
+    // the old or the new file, never a short one.
+    ok = ok && WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
     if (::close(fd) != 0) ok = false;
     if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) {
         ::unlink(temp.c_str());
         return false;
     }
-    // Make the rename itself durable; the data is safe either way.
-    int dirFd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        ::fsync(dirFd);
-        ::close(dirFd);
-    }
+    // The folder is not synced: a rename lost in a crash leaves the previous
+    // complete file, and skipping it keeps each write (several at start-up) cheap.
     return true;
 }
 

@@ -203,7 +203,7 @@ void Savestring(const std::string& fileName, const std::string& text) {
         if (n == 0) break;
         written += std::size_t(n);
     }
-    if (written == text.size()) (void)::fsync(fd);
+    if (written == text.size()) (void)::fdatasync(fd);
     ::close(fd);
     if (written < text.size()) {
         ::unlink(temp.c_str());

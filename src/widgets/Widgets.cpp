@@ -111,11 +111,58 @@ void ActionPanel::paintEvent(QPaintEvent*) {
     }
 }
 
+FlatToolButton::FlatToolButton(QWidget* parent) : QToolButton(parent) {
+    setAutoRaise(true);
+    setFocusPolicy(Qt::NoFocus);
+    setAttribute(Qt::WA_Hover);
+}
+
+void FlatToolButton::setColors(const QColor& face, const QColor& hover, const QColor& pressed,
+                               const QColor& text) {
+    face_ = face;
+    hover_ = hover;
+    pressed_ = pressed;
+    text_ = text;
+    update();
+}
+
+void FlatToolButton::enterEvent(QEnterEvent* event) {
+    under_ = true;
+    update();
+    QToolButton::enterEvent(event);
+}
+
+void FlatToolButton::leaveEvent(QEvent* event) {
+    under_ = false;
+    update();
+    QToolButton::leaveEvent(event);
+}
+
+void FlatToolButton::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    QColor fill = isDown() ? pressed_ : under_ ? hover_ : face_;
+    if (fill.isValid()) p.fillRect(rect(), fill);
+    if (!icon().isNull()) {
+        QSize s = iconSize();
+        QRect r(QPoint(0, 0), s);
+        r.moveCenter(rect().center());
+        icon().paint(&p, r);
+        return;
+    }
+    p.setPen(text_.isValid() ? text_ : palette().color(QPalette::ButtonText));
+    p.setFont(font());
+    p.drawText(rect(), Qt::AlignCenter, text());
+}
+
 void MakeFlatButton(QToolButton* button, const QFont& font, const QColor& hover,
                     const QColor& pressed) {
     button->setAutoRaise(true);
     button->setFont(font);
     button->setFocusPolicy(Qt::NoFocus);
+    if (auto* flat = qobject_cast<FlatToolButton*>(button)) {
+        flat->setColors(QColor(0, 0, 0), hover, pressed, QColor(255, 255, 255));
+        return;
+    }
     button->setStyleSheet(
         QStringLiteral("QToolButton { background: black; color: white; border: none; padding: 0; }"
                        "QToolButton:hover { background: %1; }"

@@ -62,8 +62,29 @@ private:
     bool raised_ = false;
 };
 
+// A flat tool button that paints itself: its face colour (none for a
+// transparent face), another colour under the pointer and when pressed, and
+// its text or icon centred.
+class FlatToolButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit FlatToolButton(QWidget* parent = nullptr);
+    void setColors(const QColor& face, const QColor& hover, const QColor& pressed,
+                   const QColor& text);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QColor face_, hover_, pressed_, text_;
+    bool under_ = false;
+};
+
 // Styles a tool button flat: black face, white text, the given colours under
-// the pointer and when pressed.
+// the pointer and when pressed. Buttons that are FlatToolButtons paint
+// themselves; others get a style sheet.
 void MakeFlatButton(QToolButton* button, const QFont& font, const QColor& hover,
                     const QColor& pressed);
 
