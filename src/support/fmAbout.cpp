@@ -1,0 +1,222 @@
+// The About box.
+#include "support/fmAbout.h"
+
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScreen>
+#include <cstdio>
+
+#include "config/MakerSite.h"
+#include "platform/Platform.h"
+#include "support/VexUtils.h"
+#include "support/uLogging.h"
+#include "ui_fmAbout.h"
+#include "widgets/AnsiText.h"
+#include "widgets/Widgets.h"
+
+namespace quilo {
+
+namespace {
+// Colours, as Windows colour values.
+constexpr unsigned kMaroon = 128;
+constexpr unsigned kPanelRed = 786911;
+constexpr unsigned kWhite = 16777215;
+constexpr unsigned kNavy = 8388608;
+// The main window's close button colours under the pointer and when pressed.
+constexpr unsigned kHover = 13289415;
+constexpr unsigned kPressed = 14210002;
+
+// The launcher's release date, shown after its version.
+constexpr const char* kStarterReleaseDate = "12/18/2024";
+
+// The close button's left edge and height: the title strip left of and
+// above them drags the window.
+constexpr int kCloseLeft = 661;
+constexpr int kCloseHeight = 24;
+
+void Fill(QWidget* w, unsigned color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, WinColor(color));
+    w->setPalette(p);
+    w->setAutoFillBackground(true);
+}
+
+void TextColour(QWidget* w, unsigned color) {
+    QPalette p = w->palette();
+    p.setColor(QPalette::WindowText, WinColor(color));
+    w->setPalette(p);
+}
+}  // namespace
+
+bool IsAboutCaptionPoint(int x, int y) { return y < kCloseHeight && x < kCloseLeft; }
+
+TAboutForm::TAboutForm(QWidget* owner, const QPixmap& backdrop)
+    : QDialog(owner), ui_(std::make_unique<Ui::TAboutForm>()) {
+    FormCreate(backdrop);
+    CentreOn(owner);
+}
+
+TAboutForm::~TAboutForm() = default;
+
+void TAboutForm::FormCreate(const QPixmap& backdrop) {
+    EnsureResources();
+    ui_->setupUi(this);
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    ApplyLook();
+
+    // 1. The main window's backdrop.
+    ui_->pnMain->setPicture(backdrop);
+
+    // 2.
+    setFixedSize(697, 520);
+
+    // 3. The launcher's release, centred in the program-information panel.
+    char release[128];
+    std::snprintf(release, sizeof release, "Release: %s - %s", ExeVersionText().c_str(),
+                  kStarterReleaseDate);
+    ui_->lbStarterRelease->setText(FromAnsi(release));
+    ui_->lbStarterRelease->adjustSize();
+    ui_->lbStarterRelease->move((ui_->Panel3->width() - ui_->lbStarterRelease->width()) / 2,
+                                ui_->lbStarterRelease->y());
+
+    connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TAboutForm::SpeedButton1Click);
+    connect(ui_->BtnClose, &QToolButton::clicked, this, &TAboutForm::SpeedButton1Click);
+    for (QLabel* link : {ui_->lbDosboxSite, ui_->lbSumatraSite})
+        connect(link, &QLabel::linkActivated, this, &TAboutForm::OpenCreditLink);
+}
+
+void TAboutForm::ApplyLook() {
+    const QString family = UiFamily();
+    Fill(this, kMaroon);
+    setFont(PixelFont(family, 11, false));
+    setWindowIcon(QIcon(QStringLiteral(":/images/quilo.png")));
+
+    ui_->Label3->setFont(PixelFont(family, 13, true));
+    TextColour(ui_->Label3, kWhite);
+
+    MakeFlatButton(ui_->BtnClose, PixelFont(family, 19, true), WinColor(kHover), WinColor(kPressed));
+    ui_->BtnClose->raise();
+
+    Fill(ui_->pnMain, kWhite);
+
+    // Program information.
+    Fill(ui_->Panel3, kWhite);
+    ui_->Panel3->setFont(PixelFont(family, 12, false));
+    ui_->lbProgramInfo->setFont(PixelFont(family, 16, true));
+    TextColour(ui_->lbProgramInfo, kNavy);
+    for (QLabel* l : {ui_->lbStarterName, ui_->lbQuiloName, ui_->lbMakerName})
+        l->setFont(PixelFont(family, 13, true));
+    ui_->lbMakerSite->setText(QString::fromLatin1(kMakerWebSite));
+
+    // Credits.
+    Fill(ui_->Panel2, kWhite);
+    ui_->lbCredits->setFont(PixelFont(family, 13, true));
+    for (QLabel* l : {ui_->lbDosbox, ui_->lbSumatra}) l->setFont(PixelFont(family, 13, true));
+    for (QLabel* l : {ui_->lbDosboxText, ui_->lbSumatraText}) l->setFont(PixelFont(family, 13, false));
+    for (QLabel* l : {ui_->lbDosboxSite, ui_->lbSumatraSite}) {
+        l->setFont(PixelFont(family, 12, false));
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        l->setOpenExternalLinks(false);
+        l->setCursor(Qt::PointingHandCursor);
+    }
+    LayoutCredits();
+
+    Fill(ui_->Panel4, kMaroon);
+
+    // The bottom strip with its OK button.
+    Fill(ui_->Panel1, kPanelRed);
+    ui_->SpeedButton1->setFont(PixelFont(family, 16, true));
+    ui_->SpeedButton1->setAutoRaise(true);
+    ui_->SpeedButton1->setFocusPolicy(Qt::NoFocus);
+    ui_->SpeedButton1->setStyleSheet(
+        QStringLiteral("QToolButton { background: transparent; color: white; border: none; padding: 0; }"
+                       "QToolButton:hover { border: 1px solid white; }"
+                       "QToolButton:pressed { background: rgba(0, 0, 0, 60); }"));
+}
+
+// Each credit: its bold heading with the web address right beside it, and
+// below them the paragraph, as tall as its wrapped lines need.
+void TAboutForm::LayoutCredits() {
+    struct Credit {
+        QLabel* heading;
+        QLabel* site;
+        QLabel* text;
+    };
+    int y = ui_->lbDosbox->y();
+    for (const Credit& c : {Credit{ui_->lbDosbox, ui_->lbDosboxSite, ui_->lbDosboxText},
+                            Credit{ui_->lbSumatra, ui_->lbSumatraSite, ui_->lbSumatraText}}) {
+        c.heading->adjustSize();
+        c.heading->move(c.heading->x(), y);
+        c.site->adjustSize();
+        // Bottoms of the two texts line up.
+        c.site->move(c.heading->x() + c.heading->width(),
+                     y + c.heading->height() - c.site->height());
+        y += c.heading->height() + 2;
+        c.text->move(c.text->x(), y);
+        c.text->resize(c.text->width(), c.text->heightForWidth(c.text->width()));
+        y += c.text->height() + 14;
+    }
+}
+
+void TAboutForm::CentreOn(QWidget* owner) {
+    QRect area;
+    if (owner)
+        area = owner->window()->frameGeometry();
+    else if (QScreen* s = QGuiApplication::primaryScreen())
+        area = s->availableGeometry();
+    if (area.isValid()) move(area.center() - rect().center());
+}
+
+void TAboutForm::SpeedButton1Click() { close(); }
+
+void TAboutForm::OpenCreditLink(const QString& url) {
+    const std::string address = url.toStdString();
+    if (!url.startsWith(QStringLiteral("https://"))) {
+        LogStr("Refused a link in the About box: " + address);
+        return;
+    }
+    ShellRequest r;
+    r.verb = "open";
+    r.file = address;
+    ThePlatform().ShellExecute(r);
+}
+
+void TAboutForm::keyPressEvent(QKeyEvent* event) {
+    // FormKeyPress: Esc closes the box.
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TAboutForm::mousePressEvent(QMouseEvent* event) {
+    QPoint p = event->position().toPoint();
+    if (event->button() == Qt::LeftButton && IsAboutCaptionPoint(p.x(), p.y())) {
+        dragging_ = true;
+        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void TAboutForm::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void TAboutForm::mouseReleaseEvent(QMouseEvent* event) {
+    dragging_ = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void ShowAbout(QWidget* owner, const QPixmap& backdrop) {
+    TAboutForm form(owner, backdrop);
+    form.exec();
+}
+
+}  // namespace quilo

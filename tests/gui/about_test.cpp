@@ -1,0 +1,233 @@
+// The About box under the offscreen platform: its layout and texts, the
+// backdrop it shows, the release line centred in its panel, the credit
+// links, closing with OK, "x" and Esc, and dragging by the title strip.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+
+#include "TestPlatform.h"
+#include "support/fmAbout.h"
+#include "ui_fmAbout.h"
+#include "widgets/Widgets.h"
+
+using namespace quilo;
+using quilo::test::ScriptedDialogs;
+using quilo::test::TestPlatform;
+
+namespace {
+
+class AboutTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterFonts();
+        EnsureResources();
+        backdrop = QPixmap(QStringLiteral(":/images/backdrop.png"));
+        ASSERT_FALSE(backdrop.isNull());
+        owner.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        owner.setGeometry(140, 60, 700, 520);
+        owner.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    }
+    void Open() {
+        form = std::make_unique<TAboutForm>(&owner, backdrop);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+
+    TestPlatform platform;
+    ScriptedDialogs dialogs;
+    QWidget owner;
+    QPixmap backdrop;
+    std::unique_ptr<TAboutForm> form;
+};
+
+TEST_F(AboutTest, LayoutAndTexts) {
+    Open();
+    Ui::TAboutForm* ui = form->ui();
+    EXPECT_EQ(form->size(), QSize(697, 520));
+    EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(128, 0, 0));
+    // Centred on its owner.
+    EXPECT_EQ(form->geometry().center(), owner.geometry().center());
+
+    EXPECT_EQ(ui->Label3->text(), "About Quillon Start Program");
+    EXPECT_EQ(ui->Label3->pos(), QPoint(17, 3));
+    EXPECT_EQ(ui->Label3->palette().color(QPalette::WindowText), QColor(Qt::white));
+    EXPECT_EQ(ui->BtnClose->text(), "x");
+    EXPECT_EQ(ui->BtnClose->geometry(), QRect(661, -1, 23, 24));
+
+    EXPECT_EQ(ui->pnMain->geometry(), QRect(0, 24, 697, 452));
+    EXPECT_EQ(ui->Panel3->geometry(), QRect(17, 119, 273, 328));
+    EXPECT_EQ(ui->Panel2->geometry(), QRect(304, 120, 380, 327));
+    EXPECT_EQ(ui->Panel4->geometry(), QRect(0, 439, 697, 41));
+    EXPECT_EQ(ui->Panel4->palette().color(QPalette::Window), QColor(128, 0, 0));
+    EXPECT_EQ(ui->Panel1->geometry(), QRect(0, 476, 697, 44));
+    EXPECT_EQ(ui->Panel1->palette().color(QPalette::Window), QColor(223, 1, 12));
+    EXPECT_EQ(ui->SpeedButton1->geometry(), QRect(332, 6, 23, 22));
+    EXPECT_EQ(ui->SpeedButton1->text(), "OK");
+    EXPECT_EQ(ui->Panel3->palette().color(QPalette::Window), QColor(Qt::white));
+    EXPECT_EQ(ui->Panel2->palette().color(QPalette::Window), QColor(Qt::white));
+
+    EXPECT_EQ(ui->lbProgramInfo->text(), "PROGRAM INFORMATION");
+    EXPECT_EQ(ui->lbProgramInfo->palette().color(QPalette::WindowText), QColor(0, 0, 128));
+    EXPECT_EQ(ui->lbStarterName->text(), "Quillon Start Program");
+    EXPECT_EQ(ui->lbQuiloName->text(), QString::fromUtf8("Dos Quillon\u2122"));
+    EXPECT_EQ(ui->lbQuiloRelease->text(), "Release:  3.55-  05/11/2004");
+    EXPECT_EQ(ui->lbCredits->text(), "CREDITS");
+    EXPECT_EQ(ui->lbDosbox->text(), "Dosbox  ");
+    EXPECT_EQ(ui->lbSumatra->text(), "SumatraPDF ");
+    EXPECT_TRUE(ui->lbDosbox->font().bold());
+    EXPECT_TRUE(ui->lbSumatra->font().bold());
+    EXPECT_EQ(ui->lbSumatraText->text(),
+              "SumatraPDF is a free open source program that dispalys PDF files without a windows "
+              "installed program like adobe acrobat reader. It is much smaller than reader and loads "
+              "files much faster. A stand-alone copy is installed with quilo in the manuals folder.");
+    EXPECT_TRUE(ui->lbDosboxText->text().contains("64-bit Windows"));
+    EXPECT_TRUE(ui->lbDosboxText->wordWrap());
+    EXPECT_TRUE(ui->lbSumatraText->wordWrap());
+}
+
+TEST_F(AboutTest, CreditsSitBesideTheirHeadingsAndFitTheirPanel) {
+    Open();
+    Ui::TAboutForm* ui = form->ui();
+    const std::pair<QLabel*, QLabel*> pairs[] = {{ui->lbDosbox, ui->lbDosboxSite},
+                                                 {ui->lbSumatra, ui->lbSumatraSite}};
+    for (auto [heading, site] : pairs) {
+        EXPECT_EQ(site->x(), heading->x() + heading->width());
+        EXPECT_EQ(site->geometry().bottom(), heading->geometry().bottom());
+    }
+    // Each paragraph is tall enough for its wrapped lines and comes below its
+    // heading; the last one ends inside the panel.
+    for (QLabel* text : {ui->lbDosboxText, ui->lbSumatraText})
+        EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+    EXPECT_GT(ui->lbDosboxText->y(), ui->lbDosbox->geometry().bottom());
+    EXPECT_GT(ui->lbSumatra->y(), ui->lbDosboxText->geometry().bottom());
+    EXPECT_GT(ui->lbSumatraText->y(), ui->lbSumatra->geometry().bottom());
+    EXPECT_LE(ui->lbSumatraText->geometry().bottom(), ui->Panel2->height());
+}
+
+struct ReleaseCase {
+    const char* version;
+    const char* text;
+};
+
+class AboutReleaseTest : public AboutTest, public ::testing::WithParamInterface<ReleaseCase> {};
+
+TEST_P(AboutReleaseTest, ReleaseLineIsCentredInItsPanel) {
+    platform.version = GetParam().version;
+    Open();
+    QLabel* label = form->ui()->lbStarterRelease;
+    EXPECT_EQ(label->text(), GetParam().text);
+    // The label fits its text and sits in the middle of the panel.
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
+    EXPECT_EQ(label->x(), (form->ui()->Panel3->width() - label->width()) / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AboutReleaseTest,
+                         ::testing::Values(ReleaseCase{"3.55.1.22", "Release: 3.55.1.22 - 12/18/2024"},
+                                           ReleaseCase{"3.56.0.4", "Release: 3.56.0.4 - 12/18/2024"},
+                                           ReleaseCase{"10.100.1000.65535",
+                                                       "Release: 10.100.1000.65535 - 12/18/2024"}));
+
+TEST_F(AboutTest, ShowsTheMainWindowsBackdrop) {
+    Open();
+    EXPECT_EQ(form->ui()->pnMain->picture().cacheKey(), backdrop.cacheKey());
+    // Where no panel covers it, the backdrop is what the user sees.
+    QImage shot = form->grab().toImage();
+    QImage picture = backdrop.toImage();
+    for (QPoint p : {QPoint(5, 5), QPoint(300, 60), QPoint(690, 100), QPoint(295, 300)}) {
+        SCOPED_TRACE(QString("%1,%2").arg(p.x()).arg(p.y()).toStdString());
+        EXPECT_EQ(shot.pixelColor(p + QPoint(0, 24)), picture.pixelColor(p));
+    }
+}
+
+TEST_F(AboutTest, CreditLinksOpenTheirHttpsAddresses) {
+    Open();
+    QLabel* site = form->ui()->lbDosboxSite;
+    QTest::mouseClick(site, Qt::LeftButton, {}, site->rect().center());
+    site = form->ui()->lbSumatraSite;
+    QTest::mouseClick(site, Qt::LeftButton, {}, site->rect().center());
+    form->OpenCreditLink(QStringLiteral("file:///etc/passwd"));
+    form->OpenCreditLink(QStringLiteral("http://www.dosbox.com"));
+    ASSERT_EQ(platform.shellCalls.size(), 2u);
+    EXPECT_EQ(platform.shellCalls[0].verb, "open");
+    EXPECT_EQ(platform.shellCalls[0].file, "https://www.dosbox.com");
+    EXPECT_EQ(platform.shellCalls[1].file, "https://www.sumatrapdfreader.org");
+}
+
+// ShowAbout runs the box modally; the user closes it one of three ways.
+struct CloseCase {
+    const char* name;
+    std::function<void(TAboutForm*)> close;
+};
+
+class AboutCloseTest : public AboutTest, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(AboutCloseTest, ClosesTheModalBox) {
+    TAboutForm* seen = nullptr;
+    bool centred = false;
+    QTimer::singleShot(0, [&] {
+        seen = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
+        if (!seen) return;
+        centred = seen->geometry().center() == owner.geometry().center();
+        GetParam().close(seen);
+    });
+    // Should the box not close, this keeps the test from hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    guard.start(5000);
+    ShowAbout(&owner, backdrop);
+    ASSERT_NE(seen, nullptr);
+    EXPECT_TRUE(centred);
+    EXPECT_TRUE(guard.isActive()) << "the box did not close";
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, AboutCloseTest,
+    ::testing::Values(
+        CloseCase{"OK", [](TAboutForm* f) { QTest::mouseClick(f->ui()->SpeedButton1, Qt::LeftButton); }},
+        CloseCase{"x", [](TAboutForm* f) { QTest::mouseClick(f->ui()->BtnClose, Qt::LeftButton); }},
+        CloseCase{"Esc", [](TAboutForm* f) { QTest::keyClick(f, Qt::Key_Escape); }}),
+    [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+TEST(AboutCaption, TitleStripLeftOfTheCloseButtonDrags) {
+    EXPECT_TRUE(IsAboutCaptionPoint(0, 0));
+    EXPECT_TRUE(IsAboutCaptionPoint(660, 23));
+    EXPECT_FALSE(IsAboutCaptionPoint(661, 0));
+    EXPECT_FALSE(IsAboutCaptionPoint(0, 24));
+    EXPECT_FALSE(IsAboutCaptionPoint(680, 30));
+}
+
+TEST_F(AboutTest, DraggingTheTitleStripMovesTheBox) {
+    Open();
+    const QPoint start = form->pos();
+    auto send = [this](QEvent::Type type, QPoint local, Qt::MouseButton button,
+                       Qt::MouseButtons buttons) {
+        QMouseEvent e(type, QPointF(local), QPointF(form->mapToGlobal(local)), button, buttons,
+                      Qt::NoModifier);
+        QApplication::sendEvent(form.get(), &e);
+    };
+    // Below the strip nothing moves.
+    send(QEvent::MouseButtonPress, QPoint(400, 30), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(440, 50), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(440, 50), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(form->pos(), start);
+    // On the strip the box follows the pointer.
+    send(QEvent::MouseButtonPress, QPoint(400, 10), Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, QPoint(430, 30), Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, QPoint(430, 30), Qt::LeftButton, Qt::NoButton);
+    EXPECT_EQ(form->pos(), start + QPoint(30, 20));
+}
+
+}  // namespace
