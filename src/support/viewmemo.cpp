@@ -1,0 +1,196 @@
+// The text viewer form. The paragraphs are rebuilt once from the text; the
+// text area is refilled with them, wrapped to its width in columns of "W",
+// each time its client width really changes.
+#include "support/viewmemo.h"
+
+#include <algorithm>
+
+#include <QAction>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+
+#include "support/TextWrap.h"
+#include "support/VexUtils.h"
+#include "widgets/AnsiText.h"
+
+namespace quilo {
+
+namespace {
+
+constexpr int kPanelHeight = 44;
+constexpr int kMemoLeft = 10;
+constexpr int kMemoMargin = 3;
+constexpr int kButtonTop = 11;
+constexpr int kButtonWidth = 75;
+constexpr int kButtonHeight = 25;
+constexpr int kFontPixels = 16;
+
+// Lucida Console where it is installed, else the system's fixed-pitch face.
+QFont ViewerFont() {
+    QString family = QStringLiteral("Lucida Console");
+    if (!QFontDatabase::families().contains(family))
+        family = QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    QFont font(family);
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    font.setPixelSize(kFontPixels);
+    return font;
+}
+
+// The application's own palette with every role set, so a child keeps it
+// instead of taking the blue of the window around it.
+QPalette StandardPalette() {
+    const QPalette app = QApplication::palette();
+    QPalette pal;
+    for (int g = 0; g < int(QPalette::NColorGroups); ++g)
+        for (int r = 0; r < int(QPalette::NColorRoles); ++r) {
+            const auto group = QPalette::ColorGroup(g);
+            const auto role = QPalette::ColorRole(r);
+            pal.setBrush(group, role, app.brush(group, role));
+        }
+    return pal;
+}
+
+}  // namespace
+
+Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("viewform"));
+    setModal(true);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(0, 0, 255));
+    setPalette(pal);
+    setFont(ViewerFont());
+
+    Memo1 = new QPlainTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setReadOnly(true);
+    // Read-only, but the keyboard still moves through and selects the text.
+    Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setWordWrapMode(QTextOption::NoWrap);
+    // The bar is always there, so it never changes the width the text is
+    // wrapped to as the text grows or shrinks.
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setFont(ViewerFont());
+    // No inner margin: the whole client width holds text, so a line of as
+    // many characters as there are columns fits.
+    Memo1->document()->setDocumentMargin(0);
+    QPalette memoPal = Memo1->palette();
+    memoPal.setColor(QPalette::Base, QColor(0, 0, 255));
+    memoPal.setColor(QPalette::Window, QColor(0, 0, 255));
+    memoPal.setColor(QPalette::Text, Qt::white);
+    Memo1->setPalette(memoPal);
+    Memo1->verticalScrollBar()->setPalette(StandardPalette());
+
+    Panel1 = new QWidget(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setAutoFillBackground(true);
+    Panel1->setPalette(StandardPalette());
+
+    BtnOK = new QPushButton(QStringLiteral("OK"), Panel1);
+    BtnOK->setObjectName(QStringLiteral("BtnOK"));
+    BtnOK->setDefault(true);
+    connect(BtnOK, &QPushButton::clicked, this, &QDialog::accept);
+
+    // The edit actions work on the text area wherever the focus is in the
+    // window.
+    EditSelectAll1 = new QAction(QStringLiteral("Select &All"), this);
+    EditSelectAll1->setObjectName(QStringLiteral("EditSelectAll1"));
+    EditSelectAll1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
+    EditSelectAll1->setToolTip(QStringLiteral("Select All"));
+    EditSelectAll1->setStatusTip(QStringLiteral("Selects the entire document"));
+    EditSelectAll1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(EditSelectAll1, &QAction::triggered, Memo1, &QPlainTextEdit::selectAll);
+    addAction(EditSelectAll1);
+
+    EditCopy1 = new QAction(QStringLiteral("&Copy"), this);
+    EditCopy1->setObjectName(QStringLiteral("EditCopy1"));
+    EditCopy1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    EditCopy1->setToolTip(QStringLiteral("Copy"));
+    EditCopy1->setStatusTip(QStringLiteral("Copies the selection and puts it on the Clipboard"));
+    EditCopy1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(EditCopy1, &QAction::triggered, Memo1, &QPlainTextEdit::copy);
+    addAction(EditCopy1);
+
+    Memo1->setFocus();
+}
+
+Tviewform::~Tviewform() = default;
+
+void Tviewform::SetText(const std::string& text) {
+    FParagraphs = RebuildParagraphs(text);
+    FLastWidth = 0;
+    FormResize();
+}
+
+int Tviewform::Columns() const {
+    return ColumnsFor(Memo1->viewport()->width(),
+                      QFontMetrics(Memo1->font()).horizontalAdvance(QLatin1Char('W')));
+}
+
+void Tviewform::FormResize() {
+    const int w = width();
+    const int h = height();
+    Panel1->setGeometry(0, h - kPanelHeight, w, kPanelHeight);
+    Memo1->setGeometry(kMemoLeft, kMemoMargin, std::max(0, w - kMemoLeft - kMemoMargin),
+                       std::max(0, h - kPanelHeight - 2 * kMemoMargin));
+    BtnOK->setGeometry((w - kButtonWidth) / 2, kButtonTop, kButtonWidth, kButtonHeight);
+    if (isVisible() && Memo1->viewport()->width() != FLastWidth) Rewrap();
+}
+
+void Tviewform::Rewrap() {
+    const std::vector<std::string> lines = WrapParagraphs(FParagraphs, Columns());
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    std::string joined;
+    joined.reserve(size);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0) joined += '\n';
+        joined += lines[i];
+    }
+    Memo1->setUpdatesEnabled(false);
+    Memo1->setPlainText(FromAnsi(joined));
+    Memo1->setUpdatesEnabled(true);
+    FLastWidth = Memo1->viewport()->width();
+    ++wrapCount_;
+}
+
+void Tviewform::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    FormResize();
+}
+
+void Tviewform::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FormResize();
+}
+
+std::unique_ptr<Tviewform> CreateTextViewer(QWidget* owner, const std::string& title,
+                                            const std::string& text) {
+    auto form = std::make_unique<Tviewform>(owner);
+    form->setWindowTitle(FromAnsi(title));
+    if (owner != nullptr)
+        form->setGeometry(owner->window()->geometry());
+    else
+        form->resize(700, 520);
+    form->SetText(text);
+    return form;
+}
+
+void ViewText(QWidget* owner, const std::string& title, const std::string& text) {
+    std::unique_ptr<Tviewform> form = CreateTextViewer(owner, title, text);
+    form->exec();
+}
+
+void ViewTextFile(QWidget* owner, const std::string& title, const std::string& path) {
+    ViewText(owner, title, Loadstring(path));
+}
+
+}  // namespace quilo

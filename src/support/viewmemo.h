@@ -1,0 +1,68 @@
+// The text viewer: shows a plain-text file such as the change notes, white
+// fixed-pitch text on blue, with its paragraphs rebuilt and wrapped anew to
+// the width of the window whenever that width changes.
+#pragma once
+
+#include <QDialog>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QPlainTextEdit;
+class QPushButton;
+class QWidget;
+
+namespace quilo {
+
+class Tviewform : public QDialog {
+    Q_OBJECT
+public:
+    explicit Tviewform(QWidget* parent = nullptr);
+    ~Tviewform() override;
+
+    // Takes the text to show: its paragraphs are rebuilt once here.
+    void SetText(const std::string& text);
+    // Wraps the paragraphs anew when the text area's client width differs
+    // from the width of the last wrap (and the window is showing).
+    void FormResize();
+
+    const std::vector<std::string>& Paragraphs() const { return FParagraphs; }
+    int LastWidth() const { return FLastWidth; }
+    // How often the text area has been refilled.
+    int WrapCount() const { return wrapCount_; }
+    // The columns of the text area at its current width.
+    int Columns() const;
+
+    QPlainTextEdit* Memo1 = nullptr;
+    QWidget* Panel1 = nullptr;
+    QPushButton* BtnOK = nullptr;
+    QAction* EditSelectAll1 = nullptr;
+    QAction* EditCopy1 = nullptr;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void Rewrap();
+
+    std::vector<std::string> FParagraphs;
+    int FLastWidth = 0;
+    int wrapCount_ = 0;
+};
+
+// Creates the viewer with the given caption over the owner window (same
+// position and size) and with the text's paragraphs rebuilt, without
+// showing it. ViewText shows what this returns modally.
+std::unique_ptr<Tviewform> CreateTextViewer(QWidget* owner, const std::string& title,
+                                            const std::string& text);
+
+// Shows a Windows-1252 text modally over the owner window; returns when the
+// viewer is closed.
+void ViewText(QWidget* owner, const std::string& title, const std::string& text);
+
+// Shows a file's text; a missing or unreadable file gives an empty viewer.
+void ViewTextFile(QWidget* owner, const std::string& title, const std::string& path);
+
+}  // namespace quilo
