@@ -127,12 +127,8 @@ void TAboutForm::ApplyLook() {
     // The bottom strip with its OK button.
     Fill(ui_->Panel1, kPanelRed);
     ui_->SpeedButton1->setFont(PixelFont(family, 16, true));
-    ui_->SpeedButton1->setAutoRaise(true);
-    ui_->SpeedButton1->setFocusPolicy(Qt::NoFocus);
-    ui_->SpeedButton1->setStyleSheet(
-        QStringLiteral("QToolButton { background: transparent; color: white; border: none; padding: 0; }"
-                       "QToolButton:hover { border: 1px solid white; }"
-                       "QToolButton:pressed { background: rgba(0, 0, 0, 60); }"));
+    ui_->SpeedButton1->setColors(QColor(), QColor(255, 255, 255, 60), QColor(0, 0, 0, 60),
+                                 WinColor(kWhite));
 }
 
 // Each credit: its bold heading with the web address right beside it, and

@@ -62,6 +62,10 @@ TEST_F(AboutTest, LayoutAndTexts) {
     EXPECT_EQ(ui->Label3->palette().color(QPalette::WindowText), QColor(Qt::white));
     EXPECT_EQ(ui->BtnClose->text(), "x");
     EXPECT_EQ(ui->BtnClose->geometry(), QRect(661, -1, 23, 24));
+    // Flat like the main window's: a black face on the maroon strip.
+    QImage shot = form->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(663, 2), QColor(Qt::black));
+    EXPECT_EQ(shot.pixelColor(690, 2), QColor(128, 0, 0));
 
     EXPECT_EQ(ui->pnMain->geometry(), QRect(0, 24, 697, 452));
     EXPECT_EQ(ui->Panel3->geometry(), QRect(17, 119, 273, 328));
