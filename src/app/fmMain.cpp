@@ -45,7 +45,15 @@ const char* kTagProperty = "tag";
 TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), firstParam_(firstParam) {
     MainForm = this;
-    FormCreate();
+    try {
+        FormCreate();
+    } catch (...) {
+        // The window never came to be: release what start-up had made.
+        timer1_.stop();
+        if (ConfigData) FreeConfig();
+        MainForm = nullptr;
+        throw;
+    }
 }
 
 TMainForm::~TMainForm() {

@@ -13,9 +13,11 @@
 #include <filesystem>
 
 #include "TestPlatform.h"
+#include "app/Launcher.h"
 #include "app/fmMain.h"
 #include "app/uHintWin.h"
 #include "config/ConfigData.h"
+#include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "ui_fmMain.h"
 #include "widgets/Widgets.h"
@@ -312,6 +314,24 @@ TEST_F(MainWindowTest, DraggingTheTopStripMovesTheWindow) {
     QApplication::sendEvent(form.get(), &move);
     QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(340, 30));
     EXPECT_EQ(form->pos(), start + QPoint(40, 20));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LauncherRun, InvalidLogLocationIsShownAndEndsWithAnError) {
+    TestPlatform platform;
+    ScriptedDialogs dialogs;
+    SetLogProbeWait(0);
+    // The program's folder lies inside the program-files folder.
+    platform.programFiles = platform.Root() + "qv";
+    EXPECT_EQ(RunLauncher(""), 1);
+    ASSERT_EQ(dialogs.infoBoxes.size(), 1u);
+    EXPECT_EQ(dialogs.infoBoxes[0], "Invalid log file location - " + LowerCase(platform.Root()) + "qv/");
+    EXPECT_EQ(ConfigData, nullptr);
+    EXPECT_EQ(MainForm, nullptr);
+    ResetLogging();
 }
 
 }  // namespace
