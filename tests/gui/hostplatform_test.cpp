@@ -1,0 +1,130 @@
+// The real platform of this machine: folders and their overrides, starting a
+// program with a Windows-style parameter string, the process list and the
+// exclusive file lock.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QStandardPaths>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "TestPlatform.h"
+#include "platform/host/HostPlatform.h"
+
+using namespace quilo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostPlatformTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = (fs::temp_directory_path() / "quilo-host-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl + "/";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // A script that writes each argument it was given on a line of its own.
+    std::string MakeRecorder(const std::string& name) {
+        std::string path = dir + name;
+        std::ofstream(path) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > \""
+                            << dir << "args.tmp\"\nmv \"" << dir << "args.tmp\" \"" << dir
+                            << "args.txt\"\n";
+        fs::permissions(path, fs::perms::owner_all);
+        return path;
+    }
+    std::string WaitForArgs() {
+        std::string path = dir + "args.txt";
+        // The launcher never waits for what it starts; the test waits for the
+        // script to finish (not a timing assertion).
+        for (int i = 0; i < 500 && !fs::exists(path); ++i) QTest::qWait(10);
+        return test::ReadFile(path);
+    }
+
+    HostPlatform host;
+    std::string dir;
+};
+
+TEST_F(HostPlatformTest, StartsAProgramWithItsParametersSplitLikeWindows) {
+    ShellRequest r;
+    r.file = MakeRecorder("mbdosmon.exe");
+    r.params = "1 \"two words\" a\\\"b \"c:\\qv\\\\\"";
+    ASSERT_TRUE(host.ShellExecute(r));
+    EXPECT_EQ(WaitForArgs(), "1\ntwo words\na\"b\nc:\\qv\\\n");
+}
+
+TEST_F(HostPlatformTest, MissingAndWindowsOnlyProgramsAreNotStarted) {
+    ShellRequest r;
+    r.file = dir + "missing.exe";
+    EXPECT_FALSE(host.ShellExecute(r));
+    if (QStandardPaths::findExecutable("wine").isEmpty()) {
+        std::string pe = dir + "sumatrapdf.exe";
+        std::ofstream(pe) << "MZ\x90";
+        fs::permissions(pe, fs::perms::owner_all);
+        r.file = pe;
+        EXPECT_FALSE(host.ShellExecute(r));
+        EXPECT_FALSE(IsRunnableProgram(pe));
+    }
+    EXPECT_TRUE(IsRunnableProgram(MakeRecorder("tool.exe")));
+}
+
+TEST_F(HostPlatformTest, FoldersFollowTheirEnvironmentOverrides) {
+    ::setenv("QUILO_DESKTOP_DIR", (dir + "desk/").c_str(), 1);
+    ::setenv("QUILO_PROGRAM_FILES_DIR", (dir + "progs").c_str(), 1);
+    ::setenv("QUILO_COMMON_DOCS_DIR", (dir + "docs").c_str(), 1);
+    ::setenv("QUILO_SYSTEM_ROOT", (dir + "root").c_str(), 1);
+    EXPECT_EQ(host.SpecialFolder(0), dir + "desk");
+    EXPECT_EQ(host.SpecialFolder(38), dir + "progs");
+    EXPECT_EQ(host.SpecialFolder(46), dir + "docs");
+    EXPECT_EQ(host.SpecialFolder(7), "");
+    EXPECT_EQ(host.SystemRoot(), dir + "root/");
+    for (const char* v : {"QUILO_DESKTOP_DIR", "QUILO_PROGRAM_FILES_DIR", "QUILO_COMMON_DOCS_DIR",
+                          "QUILO_SYSTEM_ROOT"})
+        ::unsetenv(v);
+    EXPECT_EQ(host.SpecialFolder(38), "/opt");
+    EXPECT_EQ(host.SystemRoot(), "/");
+    EXPECT_FALSE(host.SpecialFolder(46).empty());
+}
+
+TEST_F(HostPlatformTest, ExecutableProcessesAndVersion) {
+    std::string exe = host.ExecutablePath();
+    EXPECT_EQ(fs::path(exe).filename(), "hostplatform_test");
+    EXPECT_EQ(host.ExecutableVersion(), QUILO_VERSION_TEXT);
+    EXPECT_TRUE(host.IsWow64());
+    auto images = host.ProcessImages();
+    EXPECT_NE(std::find(images.begin(), images.end(), exe), images.end());
+}
+
+TEST_F(HostPlatformTest, ExclusiveLockKeepsOthersOut) {
+    std::string path = dir + "quilo.log";
+    auto first = host.OpenExclusive(path, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->Append("line\r\n"));
+    EXPECT_EQ(host.OpenExclusive(path, false), nullptr);
+    first.reset();
+    auto again = host.OpenExclusive(path, false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(again->Append("more\r\n"));
+    again.reset();
+    EXPECT_EQ(test::ReadFile(path), "line\r\nmore\r\n");
+    EXPECT_EQ(host.OpenExclusive(dir + "missing.log", false), nullptr);
+}
+
+TEST_F(HostPlatformTest, ClockAndLocale) {
+    DateTime local = host.ToLocal(host.Now());
+    EXPECT_GE(local.year, 2024);
+    EXPECT_FALSE(host.ShortDate(DateTime{2026, 12, 13}).empty());
+    EXPECT_NE(host.ThousandsSeparator(), '\0');
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer's allocator does not report through mallinfo2.
+    EXPECT_GT(host.HeapUsage(), 0u);
+#endif
+    Rect area = host.DesktopWorkArea();
+    EXPECT_GT(area.width, 0);
+    EXPECT_GT(area.height, 0);
+}
+
+}  // namespace
