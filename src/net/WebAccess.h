@@ -1,0 +1,177 @@
+// The web transport: every byte the launcher fetches from the Internet (the
+// versions file, the upgrade installer, the message files) passes through one
+// of these objects.
+//
+// tAbstractWebAccess holds one libcurl session (an easy handle that keeps its
+// connections and TLS sessions between requests) and, in FTP mode, the FTP
+// login. thttpAccess fetches HTTPS URLs; tftpAccess talks to an FTP server.
+// Every operation is synchronous and reports failure only by a neutral
+// result (empty text, 0, -1, false, the zero date); nothing is shown or
+// logged here.
+//
+// Security of every HTTPS request: the server's certificate and host name are
+// always verified (against the system's CA store plus the PEM file named by
+// the environment variable QUILO_CA_FILE, when set), redirects are followed
+// only to https, and a connect timeout and a stall timeout end a dead
+// transfer as a failure. Proxies come from the usual environment variables
+// (https_proxy, no_proxy, ...).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace quilo {
+
+// Progress of a transfer: display name, bytes so far, total bytes, and a
+// cancel flag (false on entry) that the callback may set.
+using TWebProgress =
+    std::function<void(const std::string& name, std::uint32_t position, std::uint32_t total, bool& cancel)>;
+
+// Time limits of every transfer, in seconds.
+struct WebTimeouts {
+    // Longest wait for a connection (TCP, TLS, FTP login) to be made.
+    long connectSeconds = 20;
+    // A transfer that moves no byte for this long ends as a failure.
+    long stallSeconds = 30;
+};
+
+// The limits new transport objects start with (tests shorten them).
+WebTimeouts DefaultWebTimeouts();
+void SetDefaultWebTimeouts(const WebTimeouts& timeouts);
+
+// The largest download accepted: a longer announced length is refused before
+// anything is allocated.
+inline constexpr std::uint32_t kMaxDownloadBytes = 512u * 1024u * 1024u;
+
+// True when the lower-cased text contains both "<!doctype html" and
+// "not found": a web server's HTML not-found page.
+bool IsErrorPage(const std::string& text);
+
+// The URL of an HTTP operation: "https://" put in front of a location that
+// does not begin with it.
+std::string HttpsUrl(const std::string& location);
+
+// The name shown for a download: the part after the last "/" of the URL,
+// cut before its first "?".
+std::string DownloadDisplayName(const std::string& url);
+
+class tAbstractWebAccess {
+public:
+    // Stores the server (for HTTP the URL, for FTP the server name, optionally
+    // with ":port"), the user name and the password, and takes the running
+    // executable's file name as the user agent. FTP mode when the user name
+    // is not empty. Opens nothing.
+    tAbstractWebAccess(const std::string& server, const std::string& userName, const std::string& password);
+    virtual ~tAbstractWebAccess();
+
+    tAbstractWebAccess(const tAbstractWebAccess&) = delete;
+    tAbstractWebAccess& operator=(const tAbstractWebAccess&) = delete;
+
+    // FTP: deletes a file (relative to the remote folder or absolute).
+    // False for HTTP and on any failure.
+    virtual bool DeleteRemoteFile(const std::string& name);
+    // Announced size of a file; base: -1.
+    virtual std::int32_t GetFileSize(const std::string& name);
+    // FTP: the remote current folder; empty for HTTP and on failure.
+    virtual std::string GetRemoteDir();
+    // The whole file; empty text on any failure. Base: empty.
+    virtual std::string GetFile(const std::string& name);
+    // FTP: uploads the data as the remote file. False for empty data, for
+    // HTTP and when the upload fails.
+    virtual bool PutFile(const std::string& data, const std::string& remoteName);
+    // FTP: changes the remote current folder. False for HTTP and on failure.
+    virtual bool SetRemoteDir(const std::string& directory);
+    // Last modification (UTC) as days since 30 December 1899 with the time
+    // as a fraction; base: 0.
+    virtual double GetFileDate(const std::string& name);
+    // Base: false.
+    virtual bool RemoteFileExists(const std::string& name);
+
+    // Called during GetFile and PutFile; none by default. It stays assigned
+    // until the caller changes it.
+    TWebProgress OnProgress;
+
+    const std::string& Agent() const { return agent_; }
+    bool FtpMode() const { return ftpMode_; }
+    const std::string& Server() const { return server_; }
+    const std::string& UserName() const { return userName_; }
+
+    // This object's time limits (from DefaultWebTimeouts() at construction).
+    const WebTimeouts& Timeouts() const { return timeouts_; }
+    void SetTimeouts(const WebTimeouts& timeouts) { timeouts_ = timeouts; }
+
+protected:
+    // Opens the session on first use and, in FTP mode, logs in to the
+    // server. A session or login that failed is tried again on the next call.
+    bool Connect();
+
+    // What the headers of one response said.
+    struct Headers {
+        long status = 0;            // 0: no response
+        std::int64_t length = -1;   // Content-Length (or FTP size); -1 when none
+        std::int64_t fileTime = -1; // Last-Modified, seconds since 1970; -1 when none
+    };
+    // Asks for the headers only (HEAD for HTTP, SIZE for FTP), never from a
+    // cache. False when no answer came.
+    bool QueryHeaders(const std::string& url, Headers& out);
+
+    // Downloads into a buffer of the announced length in pieces of at most
+    // 1024 bytes, calling OnProgress after each. With stopOnCancel a cancel
+    // ends the transfer after the current piece. Empty on any failure: no
+    // announced length, a length above kMaxDownloadBytes, a cancel, a
+    // transfer that ends short, a transport error.
+    std::string Download(const std::string& url, const std::string& displayName, bool stopOnCancel);
+
+    // FTP: URL of an absolute remote path, and the absolute path of a name
+    // relative to the remote folder.
+    std::string FtpUrl(const std::string& absolutePath) const;
+    std::string FtpPath(const std::string& name) const;
+
+private:
+    struct Session;
+    // Runs FTP commands on the logged-in connection; the last reply line.
+    bool FtpCommands(const std::string& first, const std::string& second, std::string* lastReply);
+
+    std::string agent_;
+    bool ftpMode_ = false;
+    std::string server_;
+    std::string userName_;
+    std::string password_;
+    WebTimeouts timeouts_;
+    std::unique_ptr<Session> session_;  // created by Connect
+};
+
+// HTTP(S): every location is requested as https://.
+class thttpAccess : public tAbstractWebAccess {
+public:
+    using tAbstractWebAccess::tAbstractWebAccess;
+
+    // Content-Length of a 200 response; 0 otherwise (also for 2^31 or more).
+    std::int32_t GetFileSize(const std::string& name) override;
+    // The body of exactly the announced length, with OnProgress after every
+    // piece of at most 1024 bytes. Empty without a Content-Length, on a
+    // cancel, a short transfer, an HTML not-found page or any error. The
+    // status code is not looked at.
+    std::string GetFile(const std::string& name) override;
+    // Last-Modified of a 200 response; 0 otherwise.
+    double GetFileDate(const std::string& name) override;
+    // True for a 200 response.
+    bool RemoteFileExists(const std::string& name) override;
+};
+
+// FTP (passive mode, binary transfers). Names are relative to the remote
+// folder unless they begin with "/".
+class tftpAccess : public tAbstractWebAccess {
+public:
+    using tAbstractWebAccess::tAbstractWebAccess;
+
+    // The file's size; -1 when it cannot be had (or is 2^31 or more).
+    std::int32_t GetFileSize(const std::string& name) override;
+    // The whole file with OnProgress after every piece of at most 1024
+    // bytes; a cancel does not stop an FTP download. Empty on failure.
+    std::string GetFile(const std::string& name) override;
+};
+
+}  // namespace quilo
