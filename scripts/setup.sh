@@ -10,6 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev zlib1g-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # the FTP server of the transport tests; the curl tool the download bench compares with
+  python3-pyftpdlib curl
   # fonts: Tahoma from the wine fonts, DejaVu as the fallback face
   fonts-wine fonts-dejavu-core fontconfig
   # the sample run without a display, and its screenshot
