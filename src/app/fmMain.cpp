@@ -11,10 +11,15 @@
 #include "app/uHintWin.h"
 #include "config/ConfigData.h"
 #include "config/MakerSite.h"
+#include "dosbox/DosboxWindow.h"
+#include "dosbox/fmAdjDbox.h"
 #include "launcher/LaunchActions.h"
 #include "launcher/MainWindowRules.h"
 #include "platform/Platform.h"
+#include "support/ContactInfo.h"
 #include "support/MessageBoxes.h"
+#include "support/fmAbout.h"
+#include "support/viewmemo.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "ui_fmMain.h"
@@ -131,6 +136,9 @@ void TMainForm::FormCreate() {
 
     // 15. The first tip; this also starts the tip timer (still at 1000 ms).
     NextTipAction();
+
+    // 16. After an update the user's DOSBox window size goes back into dosbox.conf.
+    if (ConfigData->FJustUpdated) ResetDosboxWindowSize();
 }
 
 void TMainForm::FormDestroy() {
@@ -241,9 +249,12 @@ void TMainForm::BuildMenu() {
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
-    add("miQuiloWindowSize", QStringLiteral("Change Quillon WINDOW SIZE"))->setEnabled(false);
+    QAction* size = add("miQuiloWindowSize", QStringLiteral("Change Quillon WINDOW SIZE"));
+    connect(size, &QAction::triggered, this, [this] { miQuiloWindowSizeClick(); });
     miEditDosboxConf_ = add("miEditDosboxConf", QStringLiteral("*** Edit Dosbox.conf (ADVANCED USE ONLY)"));
-    miEditDosboxConf_->setEnabled(false);
+    connect(miEditDosboxConf_, &QAction::triggered, this, [this] { miEditDosboxConfClick(); });
+    // The update and message checks and the message browser come with the
+    // upgrade and message flows; until then their items are shown disabled.
     add("CheckforQuiloexeprogramupdate1", QStringLiteral("Check for Quilo.exe PROGRAM UPDATE"))
         ->setEnabled(false);
     add("CheckforNewMessagefromMarrowby1", QStringLiteral("Check for NEW MESSAGE  from Marrowby"))
@@ -252,8 +263,10 @@ void TMainForm::BuildMenu() {
     miInternetChecks_ = add("miInternetChecks", QStringLiteral("Enable Internet AUTO CHECKS on startup"));
     miInternetChecks_->setCheckable(true);
     connect(miInternetChecks_, &QAction::triggered, this, [this] { miInternetChecksClick(); });
-    add("QuillonStarterChanges1", QStringLiteral("See What's NEW"))->setEnabled(false);
-    add("AboutQuiloStartProgram1", QStringLiteral("ABOUT Quilo Start Program"))->setEnabled(false);
+    connect(add("QuillonStarterChanges1", QStringLiteral("See What's NEW")), &QAction::triggered,
+            this, [this] { QuillonStarterChanges1Click(); });
+    connect(add("AboutQuiloStartProgram1", QStringLiteral("ABOUT Quilo Start Program")),
+            &QAction::triggered, this, [this] { AboutQuiloStartProgram1Click(); });
 }
 
 // ---- tip pane ---------------------------------------------------------------
@@ -405,6 +418,27 @@ void TMainForm::miInternetChecksClick() {
                    "auto Internet Checks.");
 }
 
+void TMainForm::miQuiloWindowSizeClick() {
+    if (ThePlatform().IsWow64())
+        AdjustDosboxWindowSize([this](DosboxSize& size) { return RunAdjForm(this, size); });
+    else
+        OpenGuideAtPage(11);
+}
+
+void TMainForm::miEditDosboxConfClick() { EditDosboxConf(); }
+
+void TMainForm::QuillonStarterChanges1Click() {
+    std::string path = ConfigData->FExeFolder + "quilover.txt";
+    if (FileExists(path))
+        ViewTextFile(this, "Quillon Change Notes", path);
+    else
+        ShowInstruction("Unable to locate Change Notes.");
+}
+
+void TMainForm::AboutQuiloStartProgram1Click() { ShowAbout(this, ui_->pnMain->picture()); }
+
+void TMainForm::lbContactClick() { ShowContactInfo(); }
+
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
@@ -445,6 +479,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
                 }
                 if (w == ui_->lbSettings) {
                     lbSettingsClick();
+                    return true;
+                }
+                if (w == ui_->lbContact) {
+                    lbContactClick();
                     return true;
                 }
             }

@@ -53,6 +53,11 @@ public:
     void lbFaqClick();
     void lbSettingsClick();
     void miInternetChecksClick();
+    void miQuiloWindowSizeClick();
+    void miEditDosboxConfClick();
+    void QuillonStarterChanges1Click();
+    void AboutQuiloStartProgram1Click();
+    void lbContactClick();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

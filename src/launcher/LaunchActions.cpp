@@ -67,6 +67,21 @@ void OpenPdf(const std::string& pdfPath) {
     if (!Shell("", viewer, QuoteIfNeeded(pdfPath))) Shell("open", pdfPath, "");
 }
 
+void OpenGuideAtPage(int page) {
+    std::string folder = ExeFolder();
+    std::string guide = folder + LaunchTarget(1);
+    std::string viewer = folder + "manuals" + kPathSep + "sumatrapdf.exe";
+    if (!Shell("", viewer, QuoteIfNeeded(guide) + " -page " + std::to_string(page)))
+        Shell("open", guide, "");
+}
+
+void EditDosboxConf() {
+    std::string path = ExeFolder() + "dosbox.conf";
+    if (!FileExists(path)) return;
+    // Notepad's part is played by the desktop's editor for the file.
+    Shell("edit", path, "");
+}
+
 void OpenFaq() { Shell("", "https://" + MakerHost(ConfigData) + kFaqPath, ""); }
 
 }  // namespace quilo

@@ -22,6 +22,14 @@ void OpenPdf(const std::string& pdfPath);
 // Opens the frequently-asked-questions page in the user's browser.
 void OpenFaq();
 
+// Opens the Quick Start Guide at a page with the viewer beside it (or the
+// desktop's PDF viewer when that cannot run).
+void OpenGuideAtPage(int page);
+
+// Opens dosbox.conf of the program folder in the desktop's text editor;
+// nothing happens when the file is missing.
+void EditDosboxConf();
+
 // A path as one argument of a Windows-style parameter string: quoted when
 // it holds blanks, unchanged otherwise.
 std::string QuoteIfNeeded(const std::string& path);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 
@@ -265,6 +266,92 @@ TEST_F(MainWindowTest, SettingsMenuItemsAndInternetChecksSwitch) {
     EXPECT_EQ(dialogs.dialogs[0].title, "Quillon Starter Program");
     EXPECT_EQ(dialogs.dialogs[0].instruction.rfind("Internet auto checks on startup are turned off.", 0), 0u);
     EXPECT_NE(ReadFile(ini).find("checkinternet=0"), std::string::npos);
+}
+
+// Closes whatever modal window opens next, once it is up.
+void CloseNextModal(QString* title = nullptr) {
+    QTimer::singleShot(0, [title] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return CloseNextModal(title);
+        if (title) *title = modal->windowTitle();
+        modal->close();
+    });
+}
+
+TEST_F(MainWindowTest, SettingsCommandsOpenTheirWindowsAndTargets) {
+    platform.WriteFile("qv/dosbox.conf", "[sdl]\r\nwindowresolution=1024x768\r\n");
+    platform.WriteFile("qv/manuals/quiloguide.pdf", "%PDF");
+    Open();
+    for (QAction* a : form->PopupMenu1()->actions()) {
+        bool later = a->objectName() == "CheckforQuiloexeprogramupdate1" ||
+                     a->objectName() == "CheckforNewMessagefromMarrowby1" ||
+                     a->objectName() == "BrowseAlreadyviewedMessages1";
+        EXPECT_EQ(a->isEnabled(), !later) << a->objectName().toStdString();
+    }
+    const std::string folder = platform.Root() + "qv/";
+
+    form->miEditDosboxConfClick();
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].verb, "edit");
+    EXPECT_EQ(platform.shellCalls[0].file, folder + "dosbox.conf");
+
+    // Without DOSBox the window-size item opens the guide at page 11.
+    platform.wow64 = false;
+    form->miQuiloWindowSizeClick();
+    ASSERT_EQ(platform.shellCalls.size(), 2u);
+    EXPECT_EQ(platform.shellCalls[1].file, folder + "manuals/sumatrapdf.exe");
+    EXPECT_EQ(platform.shellCalls[1].params, folder + "manuals/quiloguide.pdf -page 11");
+
+    // With DOSBox the picker opens; closing it changes nothing.
+    platform.wow64 = true;
+    QString title;
+    CloseNextModal(&title);
+    form->miQuiloWindowSizeClick();
+    EXPECT_EQ(title, "Adjust Dosbox Window Size (in blue)");
+    EXPECT_EQ(ReadFile(folder + "dosbox.conf"), "[sdl]\r\nwindowresolution=1024x768\r\n");
+
+    // Change notes: missing, then shown in the viewer.
+    form->QuillonStarterChanges1Click();
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].instruction, "Unable to locate Change Notes.");
+    EXPECT_EQ(dialogs.dialogs[0].icon, IconInformation);
+    platform.WriteFile("qv/quilover.txt", "Version 3.56.0.4\r\n- Notes\r\n");
+    CloseNextModal(&title);
+    form->QuillonStarterChanges1Click();
+    EXPECT_EQ(title, "Quillon Change Notes");
+
+    CloseNextModal(&title);
+    form->AboutQuiloStartProgram1Click();
+    EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
+
+    QTest::mouseClick(form->ui()->lbContact, Qt::LeftButton);
+    ASSERT_EQ(dialogs.dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.dialogs[1].title, "Marrowby Contact Information");
+    EXPECT_EQ(dialogs.dialogs[1].instruction.rfind("MARROWBY OFFICE TIME NOW IS   ", 0), 0u);
+}
+
+TEST_F(MainWindowTest, AfterAnUpdateTheDosboxSizeIsPutBack) {
+    const std::string conf = "# DOSBox settings\n[sdl]\nfullscreen=false\n[autoexec]\nmount c .\n";
+    platform.WriteFile("qv/dosbox.conf", conf);
+    platform.WriteFile("qv/quilo.ini", "[quilo]\r\nlastversion=3.55.1.22\r\ndosboxsize=1280x960\r\n");
+    Open();  // a new build: just updated
+    EXPECT_EQ(ReadFile(platform.Root() + "qv/dosbox.conf"),
+              "# DOSBox settings\n[sdl]\nfullscreen=false\nwindowresolution=1280x960\n[autoexec]\nmount c .\n");
+    form.reset();
+    ResetLogging();
+
+    platform.WriteFile("qv/dosbox.conf", conf);
+    Open();  // the same build again: dosbox.conf is left alone
+    EXPECT_EQ(ReadFile(platform.Root() + "qv/dosbox.conf"), conf);
+}
+
+TEST_F(MainWindowTest, AutomaticChecksSwitchSurvivesARestart) {
+    Open();
+    form->miInternetChecks()->trigger();
+    form.reset();
+    ResetLogging();
+    Open();
+    EXPECT_FALSE(form->miInternetChecks()->isChecked());
 }
 
 TEST_F(MainWindowTest, ClosingSavesTheChecksAndTheClosingValues) {
