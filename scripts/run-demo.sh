@@ -56,12 +56,26 @@ xdotool mousemove $((X + 452)) $((Y + 21 + 292))
 sleep 1
 shot screenshot-hover.png
 # The Settings menu.
-xdotool mousemove $((X + 8 + 470)) $((Y + 21 + 15)) click 1
-sleep 0.7
+open_menu() { xdotool mousemove $((X + 8 + 470)) $((Y + 21 + 15)) click 1; sleep 0.7; }
+open_menu
 import -window root -crop 760x560+"$X"+"$Y" +repage "$RUN/screenshot-menu.png"; echo "saved $RUN/screenshot-menu.png"
-# Close the menu, then the launcher, with Esc as a user would.
-xdotool key Escape
-sleep 0.5
+xdotool key Escape; sleep 0.3
+# A Settings command chosen with the keyboard, its window photographed, then Esc.
+menu_shot() {  # menu_shot <downs> <file>
+  open_menu
+  for _ in $(seq "$1"); do xdotool key Down; done
+  xdotool key Return; sleep 1.2
+  import -window root "$RUN/$2"; echo "saved $RUN/$2"
+  xdotool key Escape; sleep 0.5
+}
+menu_shot 1 screenshot-windowsize.png
+menu_shot 4 screenshot-changes.png
+menu_shot 5 screenshot-about.png
+# Contact Us.
+xdotool mousemove $((X + 8 + 620)) $((Y + 21 + 15)) click 1; sleep 1
+import -window root "$RUN/screenshot-contact.png"; echo "saved $RUN/screenshot-contact.png"
+xdotool key Escape; sleep 0.5
+# Close the launcher with Esc as a user would.
 if kill -0 $APP 2>/dev/null; then
   xdotool windowfocus "$WIN" 2>/dev/null || true
   xdotool key Escape 2>/dev/null || true

@@ -75,7 +75,7 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
     instruction->setFont(PixelFont(UiFamily(), 16, false));
     instruction->setStyleSheet(QStringLiteral("color: rgb(0, 51, 153);"));
     instruction->setMinimumWidth(320);
-    instruction->setMaximumWidth(520);
+    instruction->setMaximumWidth(640);
     texts->addWidget(instruction);
     if (!spec.content.empty()) {
         auto* content = new QLabel(FromAnsi(spec.content), body);
@@ -84,7 +84,7 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
         content->setTextFormat(Qt::PlainText);
         content->setTextInteractionFlags(Qt::TextSelectableByMouse);
         content->setFont(PixelFont(UiFamily(), 12, false));
-        content->setMaximumWidth(520);
+        content->setMaximumWidth(640);
         texts->addWidget(content);
     }
     texts->addStretch(1);
