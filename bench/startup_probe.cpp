@@ -14,6 +14,7 @@
 #include <string>
 
 #ifdef QUILO_PROBE
+#include "app/Launcher.h"
 #include "app/QuiloApplication.h"
 #include "app/fmMain.h"
 #include "platform/host/HostPlatform.h"
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     quilo::QuiloApplication app(argc, argv);
     quilo::QtDialogService dialogs;
     quilo::SetDialogService(&dialogs);
-    quilo::RegisterFonts();
+    quilo::PrepareApplication();
     auto window = std::make_unique<quilo::TMainForm>("");
 #else
     QApplication app(argc, argv);

@@ -6,13 +6,19 @@
 #include <memory>
 
 #include "app/fmMain.h"
+#include "app/uHintWin.h"
 #include "support/MessageBoxes.h"
 #include "widgets/Widgets.h"
 
 namespace quilo {
 
-int RunLauncher(const std::string& firstParam) {
+void PrepareApplication() {
     RegisterFonts();
+    PrepareHintStyle();
+}
+
+int RunLauncher(const std::string& firstParam) {
+    PrepareApplication();
     try {
         auto form = std::make_unique<TMainForm>(firstParam);
         form->show();

@@ -7,6 +7,9 @@
 
 namespace quilo {
 
+// Fonts and the hint style, before the first window is made.
+void PrepareApplication();
+
 // Needs the application object, the platform and the dialog service in place.
 int RunLauncher(const std::string& firstParam);
 

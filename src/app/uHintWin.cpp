@@ -120,12 +120,19 @@ void tCusHintWindow::ShowHint(const QString& text, const QPoint& globalPos, int 
     raise();
 }
 
+void PrepareHintStyle() {
+    // Done before the first window exists, a style change costs nothing;
+    // later it re-polishes every widget.
+    if (!dynamic_cast<HintDelayStyle*>(QApplication::style()))
+        QApplication::setStyle(new HintDelayStyle(QApplication::style()->name()));
+}
+
 void InstallHintWindow() {
     // Hints off, the new hint window class, hints on again: any hint window
     // that exists is recreated with the new settings at once.
     if (g_window) delete g_window;
+    PrepareHintStyle();
     if (!g_filter) {
-        QApplication::setStyle(new HintDelayStyle(QApplication::style()->name()));
         g_filter = new HintFilter(qApp);
         qApp->installEventFilter(g_filter);
     }

@@ -28,6 +28,10 @@ struct HintSettings {
     int fontPoints = 13;
 };
 
+// Gives the application the style that shows hints after 200 ms; called
+// before the first window is made (InstallHintWindow does it otherwise).
+void PrepareHintStyle();
+
 // Makes tCusHintWindow the application's hint window with the settings
 // above: tooltips of every widget are shown through it.
 void InstallHintWindow();
