@@ -199,7 +199,15 @@ std::string AlertEligible(const std::string& record) {
     const std::string startField = SplitOff(rest, ",");
     if (startField.size() > 7 && HasOversizedDatePart(startField)) return "";
     const std::int64_t start = ParseMDYDate(startField);
-    const std::int64_t end = start + LenientInt(SplitOff(rest, ","));
+    std::int64_t days = 0;
+    try {
+        days = LenientInt(SplitOff(rest, ","));
+    } catch (const OverflowError&) {
+        // More digits than a number holds: a damaged record, never meant
+        // for anyone, and no reason to abandon the other records.
+        return "";
+    }
+    const std::int64_t end = start + days;
     const DateTime now = LocalNow();
     const std::int64_t today = DayNumber(now.year, now.month, now.day);
     if (today < start || today > end) return "";

@@ -258,6 +258,8 @@ TEST_F(EligibilityTest, TheDateWindowIncludesBothEnds) {
         // A month that would wrap to 3 in 31 bits, and one of 20 digits.
         {{2012, 3, 15}, "Msg=4294967299/15/2012,10,T,,,", false},
         {{2012, 3, 15}, "Msg=3/99999999999999999999/2012,99999,T,,,", false},
+        {{2012, 3, 15}, "Msg=3/15/2012,99999999999999999999,T,,,", false},
+        {{2012, 3, 15}, "Msg=3/15/2012,2147483647,T,,,", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);
