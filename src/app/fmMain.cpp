@@ -31,15 +31,9 @@ namespace quilo {
 TMainForm* MainForm = nullptr;
 
 namespace {
-// Colours of the window, as Windows colour values.
-constexpr unsigned kMaroon = 128;
-constexpr unsigned kPanelRed = 786911;
-constexpr unsigned kGolden = 3394815;
-constexpr unsigned kWhite = 16777215;
-constexpr unsigned kNavy = 8388608;
-constexpr unsigned kBlue = 16711680;
-constexpr unsigned kPressed = 14210002;
-constexpr unsigned kHover = 13289415;
+using namespace colors;
+constexpr unsigned kPressed = kButtonPressed;
+constexpr unsigned kHover = kButtonHover;
 
 // Cleared by the first resize of a visible main window.
 bool g_firstResize = true;
@@ -153,19 +147,12 @@ void TMainForm::FormDestroy() {
 
 void TMainForm::ApplyLook() {
     const QString family = UiFamily();
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, WinColor(kMaroon));
-    setPalette(pal);
-    setAutoFillBackground(true);
+    SetBackground(this, kMaroon);
     setFont(PixelFont(family, 19, true));
     setWindowTitle(QStringLiteral("Quillon Launcher"));
     setWindowIcon(QIcon(QStringLiteral(":/images/quilo.png")));
 
-    auto whiteText = [](QWidget* w) {
-        QPalette p = w->palette();
-        p.setColor(QPalette::WindowText, WinColor(kWhite));
-        w->setPalette(p);
-    };
+    auto whiteText = [](QWidget* w) { SetTextColor(w, kWhite); };
     ui_->lbCaption->setFont(PixelFont(family, 13, true));
     whiteText(ui_->lbCaption);
 
@@ -374,9 +361,7 @@ void TMainForm::HighlightPanel(ActionPanel* panel) {
 }
 
 void TMainForm::LinkEnter(QLabel* label) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, WinColor(kBlue));
-    label->setPalette(p);
+    SetTextColor(label, kBlue);
     // One point larger: 13 pixels are 10 points at 96 dpi, 11 points are 15 pixels.
     label->setFont(PixelFont(UiFamily(), 15, true, true));
     label->move(label->x() - 2, label->y());
@@ -384,9 +369,7 @@ void TMainForm::LinkEnter(QLabel* label) {
 }
 
 void TMainForm::LinkLeave(QLabel* label) {
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, WinColor(kWhite));
-    label->setPalette(p);
+    SetTextColor(label, kWhite);
     label->setFont(PixelFont(UiFamily(), 13, true, true));
     QRect design = label->property("designGeometry").toRect();
     label->move(label->x() + 2, label->y());

@@ -14,26 +14,13 @@
 namespace quilo {
 namespace {
 // Colours, as Windows colour values.
-constexpr unsigned kDialogRed = 786911;
-constexpr unsigned kWhite = 0xFFFFFF;
+using namespace colors;
+constexpr unsigned kDialogRed = kPanelRed;
 constexpr unsigned kBlack = 0x000000;
-constexpr unsigned kBlue = 0xFF0000;
 constexpr unsigned kTeal = 0x808000;
 constexpr unsigned kYellow = 0x00FFFF;
 constexpr int kClientHeight = 360;
 
-void SetColors(QWidget* w, unsigned background, bool fill) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, WinColor(background));
-    w->setPalette(p);
-    w->setAutoFillBackground(fill);
-}
-
-void SetTextColor(QWidget* w, unsigned color) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, WinColor(color));
-    w->setPalette(p);
-}
 }  // namespace
 
 TAdjForm::TAdjForm(const DosboxSize& size, QWidget* parent)
@@ -54,7 +41,7 @@ TAdjForm::~TAdjForm() = default;
 
 void TAdjForm::ApplyLook() {
     const QString family = UiFamily();
-    SetColors(this, kDialogRed, true);
+    SetBackground(this, kDialogRed, true);
     setFont(PixelFont(family, 16, true));
 
     ui_->Label2->setFont(PixelFont(family, 11, true));
@@ -66,9 +53,9 @@ void TAdjForm::ApplyLook() {
     // Captions size themselves to their text.
     for (QLabel* l : {ui_->Label1, ui_->Label2, ui_->Label3}) l->adjustSize();
 
-    SetColors(ui_->pnScreen, kBlack, true);
-    SetColors(ui_->pnDosbox, kBlue, true);
-    SetColors(ui_->pnHeader, kTeal, true);
+    SetBackground(ui_->pnScreen, kBlack, true);
+    SetBackground(ui_->pnDosbox, kBlue, true);
+    SetBackground(ui_->pnHeader, kTeal, true);
     for (QFrame* f : {ui_->pnScreen, ui_->pnDosbox, ui_->pnHeader}) f->setFrameShape(QFrame::NoFrame);
 }
 

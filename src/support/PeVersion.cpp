@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/ByteReader.h"
 #include "support/VexUtils.h"
 
 namespace quilo {
@@ -17,27 +18,7 @@ constexpr std::uint32_t kResourceTypeVersion = 16;
 constexpr std::uint32_t kFixedInfoSignature = 0xFEEF04BD;
 constexpr std::uint32_t kSubdirectoryBit = 0x80000000u;
 
-class Bytes {
-public:
-    explicit Bytes(const std::string& data) : data_(data) {}
-    std::size_t size() const { return data_.size(); }
-    bool Has(std::uint64_t offset, std::uint64_t count) const {
-        return offset <= data_.size() && count <= data_.size() - offset;
-    }
-    std::optional<std::uint16_t> U16(std::uint64_t offset) const {
-        if (!Has(offset, 2)) return std::nullopt;
-        return std::uint16_t(Byte(offset) | (Byte(offset + 1) << 8));
-    }
-    std::optional<std::uint32_t> U32(std::uint64_t offset) const {
-        if (!Has(offset, 4)) return std::nullopt;
-        return std::uint32_t(Byte(offset)) | (std::uint32_t(Byte(offset + 1)) << 8) |
-               (std::uint32_t(Byte(offset + 2)) << 16) | (std::uint32_t(Byte(offset + 3)) << 24);
-    }
-
-private:
-    unsigned Byte(std::uint64_t i) const { return static_cast<unsigned char>(data_[std::size_t(i)]); }
-    const std::string& data_;
-};
+using Bytes = ByteReader;
 
 struct Section {
     std::uint32_t virtualAddress, virtualSize, rawSize, rawOffset;

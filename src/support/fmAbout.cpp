@@ -18,14 +18,9 @@
 namespace quilo {
 
 namespace {
-// Colours, as Windows colour values.
-constexpr unsigned kMaroon = 128;
-constexpr unsigned kPanelRed = 786911;
-constexpr unsigned kWhite = 16777215;
-constexpr unsigned kNavy = 8388608;
-// The main window's close button colours under the pointer and when pressed.
-constexpr unsigned kHover = 13289415;
-constexpr unsigned kPressed = 14210002;
+using namespace colors;
+constexpr unsigned kHover = kButtonHover;
+constexpr unsigned kPressed = kButtonPressed;
 
 // The launcher's release date, shown after its version.
 constexpr const char* kStarterReleaseDate = "12/18/2024";
@@ -35,18 +30,6 @@ constexpr const char* kStarterReleaseDate = "12/18/2024";
 constexpr int kCloseLeft = 661;
 constexpr int kCloseHeight = 24;
 
-void Fill(QWidget* w, unsigned color) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, WinColor(color));
-    w->setPalette(p);
-    w->setAutoFillBackground(true);
-}
-
-void TextColour(QWidget* w, unsigned color) {
-    QPalette p = w->palette();
-    p.setColor(QPalette::WindowText, WinColor(color));
-    w->setPalette(p);
-}
 }  // namespace
 
 bool IsAboutCaptionPoint(int x, int y) { return y < kCloseHeight && x < kCloseLeft; }
@@ -88,29 +71,29 @@ void TAboutForm::FormCreate(const QPixmap& backdrop) {
 
 void TAboutForm::ApplyLook() {
     const QString family = UiFamily();
-    Fill(this, kMaroon);
+    SetBackground(this, kMaroon);
     setFont(PixelFont(family, 11, false));
     setWindowIcon(QIcon(QStringLiteral(":/images/quilo.png")));
 
     ui_->Label3->setFont(PixelFont(family, 13, true));
-    TextColour(ui_->Label3, kWhite);
+    SetTextColor(ui_->Label3, kWhite);
 
     MakeFlatButton(ui_->BtnClose, PixelFont(family, 19, true), WinColor(kHover), WinColor(kPressed));
     ui_->BtnClose->raise();
 
-    Fill(ui_->pnMain, kWhite);
+    SetBackground(ui_->pnMain, kWhite);
 
     // Program information.
-    Fill(ui_->Panel3, kWhite);
+    SetBackground(ui_->Panel3, kWhite);
     ui_->Panel3->setFont(PixelFont(family, 12, false));
     ui_->lbProgramInfo->setFont(PixelFont(family, 16, true));
-    TextColour(ui_->lbProgramInfo, kNavy);
+    SetTextColor(ui_->lbProgramInfo, kNavy);
     for (QLabel* l : {ui_->lbStarterName, ui_->lbQuiloName, ui_->lbMakerName})
         l->setFont(PixelFont(family, 13, true));
     ui_->lbMakerSite->setText(QString::fromLatin1(kMakerWebSite));
 
     // Credits.
-    Fill(ui_->Panel2, kWhite);
+    SetBackground(ui_->Panel2, kWhite);
     ui_->lbCredits->setFont(PixelFont(family, 13, true));
     for (QLabel* l : {ui_->lbDosbox, ui_->lbSumatra}) l->setFont(PixelFont(family, 13, true));
     for (QLabel* l : {ui_->lbDosboxText, ui_->lbSumatraText}) l->setFont(PixelFont(family, 13, false));
@@ -122,10 +105,10 @@ void TAboutForm::ApplyLook() {
     }
     LayoutCredits();
 
-    Fill(ui_->Panel4, kMaroon);
+    SetBackground(ui_->Panel4, kMaroon);
 
     // The bottom strip with its OK button.
-    Fill(ui_->Panel1, kPanelRed);
+    SetBackground(ui_->Panel1, kPanelRed);
     ui_->SpeedButton1->setFont(PixelFont(family, 16, true));
     ui_->SpeedButton1->setColors(QColor(), QColor(255, 255, 255, 60), QColor(0, 0, 0, 60),
                                  WinColor(kWhite));

@@ -41,6 +41,19 @@ QString RegisterFonts() {
     return g_family;
 }
 
+void SetBackground(QWidget* widget, unsigned color, bool fill) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, WinColor(color));
+    widget->setPalette(p);
+    widget->setAutoFillBackground(fill);
+}
+
+void SetTextColor(QWidget* widget, unsigned color) {
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, WinColor(color));
+    widget->setPalette(p);
+}
+
 QString UiFamily() { return RegisterFonts(); }
 
 QFont PixelFont(const QString& family, int pixels, bool bold, bool underline) {

@@ -19,6 +19,23 @@ inline QColor WinColor(unsigned value) {
 // Makes the compiled-in pictures (":/images/...") available.
 void EnsureResources();
 
+// The launcher's colours, as Windows colour values.
+namespace colors {
+inline constexpr unsigned kMaroon = 128;             // RGB 128, 0, 0
+inline constexpr unsigned kPanelRed = 786911;        // RGB 223, 1, 12
+inline constexpr unsigned kGolden = 3394815;         // RGB 255, 204, 51
+inline constexpr unsigned kWhite = 16777215;         // RGB 255, 255, 255
+inline constexpr unsigned kNavy = 8388608;           // RGB 0, 0, 128
+inline constexpr unsigned kBlue = 16711680;          // RGB 0, 0, 255
+inline constexpr unsigned kButtonPressed = 14210002;  // RGB 210, 211, 216
+inline constexpr unsigned kButtonHover = 13289415;    // RGB 199, 199, 202
+}  // namespace colors
+
+// The colour a widget fills its background with (filled or not).
+void SetBackground(QWidget* widget, unsigned color, bool fill = true);
+// The colour a widget (and children that take it over) draw text in.
+void SetTextColor(QWidget* widget, unsigned color);
+
 // Registers Tahoma from the wine fonts when present. Returns the family the
 // forms use: Tahoma, or a close sans-serif.
 QString RegisterFonts();
