@@ -19,6 +19,9 @@ std::string InflateZlib(std::string_view stream, std::size_t expected, std::size
     if (inflateInit(&z) != Z_OK) throw DecompressionError();
 
     std::string out;
+    // One byte beyond the expected size is room for the inflate to show that
+    // the stream ends exactly there, without growing the buffer.
+    out.reserve(expected < limit ? expected + 1 : limit);
     out.resize(std::min(expected, limit));
     std::size_t produced = 0;
     std::size_t consumed = 0;

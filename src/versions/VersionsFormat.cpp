@@ -1,6 +1,7 @@
 // Unpacking and parsing of the versions file.
 #include "versions/VersionsFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "support/VexUtils.h"
@@ -13,16 +14,23 @@ namespace {
 
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
-// Index of the first CR, LF or NUL at or after i, or size when none.
+// Index of the first CR, LF or NUL at or after i, or size when none. The
+// text's own terminating NUL stops the scan at the end.
 std::size_t LineEnd(const std::string& s, std::size_t i) {
-    const char* p = s.data();
-    const std::size_t n = s.size();
-    while (i < n) {
-        char c = p[i];
-        if (c == '\r' || c == '\n' || c == '\0') return i;
-        ++i;
+    return i >= s.size() ? s.size() : i + std::strcspn(s.c_str() + i, "\r\n");
+}
+
+// Index of the first "[" at or after i that follows a line break, or size
+// when none: where the next section starts at the latest.
+std::size_t NextBracketLine(const std::string& s, std::size_t i) {
+    while (i < s.size()) {
+        const void* hit = std::memchr(s.data() + i, '[', s.size() - i);
+        if (!hit) break;
+        std::size_t at = std::size_t(static_cast<const char*>(hit) - s.data());
+        if (at > 0 && IsLineEnd(s[at - 1])) return at;
+        i = at + 1;
     }
-    return n;
+    return s.size();
 }
 
 bool StartsEntry(const std::string& s, std::size_t index) {
@@ -71,7 +79,11 @@ std::string TmbVersData::ReadSection(int& pos, bool join) const {
     if (pos < 1 || std::size_t(pos) > s.size()) return "";
     std::size_t i = std::size_t(pos) - 1;
     std::size_t end = LineEnd(s, i);
-    std::string section(s, i, end - i);
+    std::string section;
+    // Joined, a section is never longer than its stretch of the text (each
+    // ";" stands for at least one line break), so one allocation does.
+    section.reserve(NextBracketLine(s, end) - i);
+    section.append(s, i, end - i);
     i = end;
     while (i < s.size() && s[i] != '\0') {
         while (i < s.size() && IsLineEnd(s[i])) ++i;
