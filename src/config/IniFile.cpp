@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -115,11 +116,32 @@ int FindKey(const std::vector<Line>& lines, int header, std::size_t stop, const 
     return -1;
 }
 
-bool LoadFile(const std::string& fileName, std::string& text) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+enum class Load { Missing, Read, Unreadable };
+
+// Reads the whole file. A file that is there but cannot be read (a folder in
+// its place, no rights, an I/O error) is told apart from a missing one, so a
+// write never replaces settings it could not see.
+Load LoadFile(const std::string& fileName, std::string& text) {
+    text.clear();
+    std::error_code ec;
+    auto status = std::filesystem::status(fileName, ec);
+    if (status.type() == std::filesystem::file_type::not_found) return Load::Missing;
+    if (ec || std::filesystem::is_directory(status)) return Load::Unreadable;
+    try {
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in) return Load::Unreadable;
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            text.append(buffer, std::size_t(in.gcount()));
+        if (in.bad()) {
+            text.clear();
+            return Load::Unreadable;
+        }
+    } catch (const std::exception&) {
+        text.clear();
+        return Load::Unreadable;
+    }
+    return Load::Read;
 }
 
 std::string LoadOrEmpty(const std::string& fileName) {
@@ -287,7 +309,9 @@ bool IniFile::Store(const std::string& rawSection, const std::string& rawKey,
         return false;
 
     std::string text;
-    bool existed = LoadFile(fileName_, text);
+    Load loaded = LoadFile(fileName_, text);
+    if (loaded == Load::Unreadable) return false;
+    bool existed = loaded == Load::Read;
     std::string original = text;
     std::vector<Line> lines = ParseLines(text);
     std::string le = LineEndOf(text);

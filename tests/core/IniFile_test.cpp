@@ -297,3 +297,16 @@ TEST_F(IniFileTest, ReadOnlyFolderFailsAndKeepsTheOriginal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IniFileTest, AFolderInPlaceOfTheFileReadsDefaultsAndIsNotReplaced) {
+    fs::create_directories(path);
+    IniFile ini(path);
+    EXPECT_EQ(ini.ReadString("s", "k", "dflt"), "dflt");
+    EXPECT_FALSE(ini.ValueExists("s", "k"));
+    EXPECT_FALSE(ini.WriteString("s", "k", "v"));
+    EXPECT_TRUE(fs::is_directory(path));
+}
+
+}  // namespace
