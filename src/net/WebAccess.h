@@ -148,7 +148,8 @@ class thttpAccess : public tAbstractWebAccess {
 public:
     using tAbstractWebAccess::tAbstractWebAccess;
 
-    // Content-Length of a 200 response; 0 otherwise (also for 2^31 or more).
+    // Content-Length of a 200 response; 0 otherwise (also beyond
+    // kMaxDownloadBytes, a file that could not be downloaded).
     std::int32_t GetFileSize(const std::string& name) override;
     // The body of exactly the announced length, with OnProgress after every
     // piece of at most 1024 bytes. Empty without a Content-Length, on a

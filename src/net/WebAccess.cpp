@@ -1,0 +1,511 @@
+// The web transport over libcurl's easy interface: one easy handle per
+// transport object keeps connections, TLS sessions and the FTP login alive
+// between requests; every request starts from a reset handle with the same
+// safety settings.
+#include "net/WebAccess.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+
+#include "platform/Platform.h"
+#include "support/VexUtils.h"
+
+namespace quilo {
+
+namespace {
+
+std::mutex gTimeoutsMutex;
+WebTimeouts gDefaultTimeouts;
+
+// Pieces of every read and write, and what the progress callback sees.
+constexpr std::size_t kPiece = 1024;
+// libcurl's receive buffer: large buffers keep a fast download cheap.
+constexpr long kReceiveBuffer = 128 * 1024;
+
+void GlobalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Appends every header (HTTP) or server reply line (FTP) to a text.
+size_t CollectLines(char* data, size_t size, size_t count, void* user) {
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// The folder of an FTP "257" reply: the text between the first quote and its
+// closing quote, a doubled quote standing for one.
+bool ParsePwdReply(const std::string& replies, std::string& folder) {
+    std::size_t at = std::string::npos;
+    for (std::size_t pos = 0; pos < replies.size();) {
+        std::size_t end = replies.find('\n', pos);
+        if (end == std::string::npos) end = replies.size();
+        if (replies.compare(pos, 4, "257 ") == 0) at = pos;
+        pos = end + 1;
+    }
+    if (at == std::string::npos) return false;
+    std::size_t q = replies.find('"', at);
+    if (q == std::string::npos) return false;
+    std::string out;
+    for (std::size_t i = q + 1; i < replies.size() && replies[i] != '\n'; ++i) {
+        if (replies[i] == '"') {
+            if (i + 1 < replies.size() && replies[i + 1] == '"') {
+                out += '"';
+                ++i;
+                continue;
+            }
+            folder = out;
+            return true;
+        }
+        out += replies[i];
+    }
+    return false;
+}
+
+// A name that would smuggle a second command into an FTP control line.
+bool HasLineBreak(const std::string& s) {
+    return s.find_first_of("\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+WebTimeouts DefaultWebTimeouts() {
+    std::lock_guard<std::mutex> lock(gTimeoutsMutex);
+    return gDefaultTimeouts;
+}
+
+void SetDefaultWebTimeouts(const WebTimeouts& timeouts) {
+    std::lock_guard<std::mutex> lock(gTimeoutsMutex);
+    gDefaultTimeouts = timeouts;
+}
+
+bool IsErrorPage(const std::string& text) {
+    const std::string lower = LowerCase(text);
+    return lower.find("<!doctype html") != std::string::npos && lower.find("not found") != std::string::npos;
+}
+
+std::string HttpsUrl(const std::string& location) {
+    if (location.rfind("https://", 0) == 0) return location;
+    return "https://" + location;
+}
+
+std::string DownloadDisplayName(const std::string& url) {
+    return TextBefore(TextAfterLast(url, '/'), '?');
+}
+
+// ---- the session ------------------------------------------------------------
+
+struct tAbstractWebAccess::Session {
+    CURL* curl = nullptr;
+    std::string remoteDir;       // FTP: absolute current folder
+    bool ftpLoggedIn = false;
+    // The CA store used when QUILO_CA_FILE names an extra file: the system's
+    // bundle followed by that file, rebuilt when the file changes.
+    std::string caExtraPath;
+    std::string caExtraPem;
+    std::string caBlob;
+
+    ~Session() {
+        if (curl) curl_easy_cleanup(curl);
+    }
+
+    // The system's CA bundle as libcurl was built to use it.
+    const std::string& SystemBundle() {
+        static std::once_flag once;
+        static std::string bundle;
+        std::call_once(once, [this] {
+            char* path = nullptr;
+            if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &path) == CURLE_OK && path) bundle = ReadWholeFile(path);
+        });
+        return bundle;
+    }
+
+    // Sets the trusted certificates: the system store, plus the PEM file of
+    // QUILO_CA_FILE when set. CURLOPT_CAINFO alone would replace the system
+    // bundle, so the two are joined into one in-memory bundle.
+    void SetTrust() {
+        const char* env = std::getenv("QUILO_CA_FILE");
+        if (!env || !*env) return;
+        std::string pem = ReadWholeFile(env);
+        if (pem.empty()) return;
+        if (caBlob.empty() || caExtraPath != env || caExtraPem != pem) {
+            caExtraPath = env;
+            caExtraPem = pem;
+            caBlob = SystemBundle();
+            caBlob += "\n";
+            caBlob += pem;
+        }
+        curl_blob blob{caBlob.data(), caBlob.size(), CURL_BLOB_COPY};
+        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    }
+};
+
+tAbstractWebAccess::tAbstractWebAccess(const std::string& server, const std::string& userName,
+                                       const std::string& password)
+    : agent_(ExtractFileName(ThePlatform().ExecutablePath())),
+      ftpMode_(!userName.empty()),
+      server_(server),
+      userName_(userName),
+      password_(password),
+      timeouts_(DefaultWebTimeouts()) {}
+
+tAbstractWebAccess::~tAbstractWebAccess() = default;
+
+bool tAbstractWebAccess::Connect() {
+    if (!session_) {
+        GlobalInit();
+        auto session = std::make_unique<Session>();
+        session->curl = curl_easy_init();
+        if (!session->curl) return false;
+        session_ = std::move(session);
+    }
+    if (!ftpMode_) return true;
+    if (session_->ftpLoggedIn) return true;
+    std::string reply;
+    if (!FtpCommands("PWD", "", &reply)) return false;
+    std::string folder;
+    if (!ParsePwdReply(reply, folder)) return false;
+    session_->remoteDir = folder;
+    session_->ftpLoggedIn = true;
+    return true;
+}
+
+// Every request starts from these settings.
+static void CommonOptions(CURL* curl, const std::string& agent, const WebTimeouts& timeouts, bool ftp,
+                          const std::string& user, const std::string& password) {
+    curl_easy_reset(curl);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
+    // A transfer that moves less than one byte a second for the stall time ends.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeouts.stallSeconds);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    if (ftp) {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
+        curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
+        curl_easy_setopt(curl, CURLOPT_PASSWORD, password.c_str());
+        // Every path is sent whole, so the server's current folder never matters.
+        curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
+    } else {
+        curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+        curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+        curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    }
+}
+
+bool tAbstractWebAccess::QueryHeaders(const std::string& url, Headers& out) {
+    out = Headers{};
+    CURL* curl = session_->curl;
+    CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
+    session_->SetTrust();
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+    curl_slist* headers = nullptr;
+    if (!ftpMode_) {
+        // Sizes, dates and existence always come from the server itself.
+        headers = curl_slist_append(headers, "Cache-Control: no-cache");
+        headers = curl_slist_append(headers, "Pragma: no-cache");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    }
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_slist_free_all(headers);
+    if (rc != CURLE_OK) return false;
+    long status = 0;
+    curl_off_t length = -1;
+    curl_off_t fileTime = -1;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &fileTime);
+    out.status = status;
+    out.length = length;
+    out.fileTime = fileTime;
+    return true;
+}
+
+namespace {
+
+// State of one download, filled by libcurl's write callback.
+struct DownloadState {
+    CURL* curl = nullptr;
+    const TWebProgress* progress = nullptr;
+    std::string displayName;
+    bool stopOnCancel = true;
+
+    bool started = false;
+    bool refused = false;        // no or too large announced length, no memory
+    std::string body;
+    std::size_t length = 0;
+    std::size_t position = 0;
+    bool cancel = false;
+};
+
+size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
+    auto& s = *static_cast<DownloadState*>(user);
+    const std::size_t n = size * count;
+    try {
+        if (!s.started) {
+            s.started = true;
+            curl_off_t announced = -1;
+            curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            if (announced < 0 || announced > static_cast<curl_off_t>(kMaxDownloadBytes)) {
+                s.refused = true;
+                return 0;
+            }
+            s.length = static_cast<std::size_t>(announced);
+            s.body.resize(s.length);
+        }
+        std::size_t offset = 0;
+        while (offset < n && s.position < s.length) {
+            const std::size_t piece = std::min({kPiece, s.length - s.position, n - offset});
+            std::memcpy(s.body.data() + s.position, data + offset, piece);
+            s.position += piece;
+            offset += piece;
+            if (*s.progress)
+                (*s.progress)(s.displayName, static_cast<std::uint32_t>(s.position),
+                              static_cast<std::uint32_t>(s.length), s.cancel);
+            if (s.cancel && s.stopOnCancel) return 0;
+        }
+        // Bytes beyond the announced length end the transfer; what was
+        // announced has arrived.
+        return offset == n ? n : 0;
+    } catch (...) {
+        // Nothing may unwind through libcurl: no memory or a throwing
+        // callback ends the transfer as a failure.
+        s.refused = true;
+        return 0;
+    }
+}
+
+}  // namespace
+
+std::string tAbstractWebAccess::Download(const std::string& url, const std::string& displayName,
+                                         bool stopOnCancel) {
+    CURL* curl = session_->curl;
+    CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
+    session_->SetTrust();
+    DownloadState state;
+    state.curl = curl;
+    state.progress = &OnProgress;
+    state.displayName = displayName;
+    state.stopOnCancel = stopOnCancel;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadBytes));
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceivePieces);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+    curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+    // A transfer counts only when every announced byte arrived, whatever
+    // libcurl reported after that (the rest of the connection is not ours).
+    if (!state.started || state.refused) return {};
+    if (state.cancel && stopOnCancel) return {};
+    if (state.position < state.length) return {};
+    return std::move(state.body);
+}
+
+// ---- FTP helpers ------------------------------------------------------------
+
+std::string tAbstractWebAccess::FtpPath(const std::string& name) const {
+    if (!name.empty() && name[0] == '/') return name;
+    std::string dir = session_ ? session_->remoteDir : std::string("/");
+    if (dir.empty() || dir.back() != '/') dir += '/';
+    return dir + name;
+}
+
+std::string tAbstractWebAccess::FtpUrl(const std::string& absolutePath) const {
+    // "ftp://server/" then the absolute path with each segment escaped: the
+    // leading "/" of the path keeps it absolute on the server.
+    std::string url = "ftp://" + server_ + "/";
+    CURL* curl = session_->curl;
+    std::size_t pos = 0;
+    while (pos <= absolutePath.size()) {
+        std::size_t end = absolutePath.find('/', pos);
+        if (end == std::string::npos) end = absolutePath.size();
+        const std::string segment = absolutePath.substr(pos, end - pos);
+        char* escaped = curl_easy_escape(curl, segment.data(), static_cast<int>(segment.size()));
+        if (escaped) {
+            url += escaped;
+            curl_free(escaped);
+        }
+        if (end < absolutePath.size()) url += '/';
+        pos = end + 1;
+    }
+    return url;
+}
+
+bool tAbstractWebAccess::FtpCommands(const std::string& first, const std::string& second,
+                                     std::string* lastReply) {
+    if (HasLineBreak(first) || HasLineBreak(second)) return false;
+    CURL* curl = session_->curl;
+    CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
+    const std::string url = "ftp://" + server_ + "/";
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_slist* commands = curl_slist_append(nullptr, first.c_str());
+    if (!second.empty()) commands = curl_slist_append(commands, second.c_str());
+    curl_easy_setopt(curl, CURLOPT_QUOTE, commands);
+    std::string replies;
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectLines);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+    curl_slist_free_all(commands);
+    if (lastReply) *lastReply = replies;
+    return rc == CURLE_OK;
+}
+
+// ---- base operations (FTP) ----------------------------------------------------
+
+bool tAbstractWebAccess::DeleteRemoteFile(const std::string& name) {
+    if (!Connect() || !ftpMode_ || name.empty()) return false;
+    return FtpCommands("DELE " + FtpPath(name), "", nullptr);
+}
+
+std::int32_t tAbstractWebAccess::GetFileSize(const std::string&) { return -1; }
+
+std::string tAbstractWebAccess::GetRemoteDir() {
+    if (!Connect() || !ftpMode_) return {};
+    return session_->remoteDir;
+}
+
+std::string tAbstractWebAccess::GetFile(const std::string&) { return {}; }
+
+namespace {
+
+struct UploadState {
+    const std::string* data = nullptr;
+    std::size_t position = 0;
+    const TWebProgress* progress = nullptr;
+    std::string remoteName;
+    bool cancel = false;
+    bool failed = false;
+};
+
+size_t SendPieces(char* buffer, size_t size, size_t count, void* user) {
+    auto& s = *static_cast<UploadState*>(user);
+    const std::size_t room = size * count;
+    const std::size_t piece = std::min({kPiece, room, s.data->size() - s.position});
+    if (piece == 0) return 0;
+    std::memcpy(buffer, s.data->data() + s.position, piece);
+    s.position += piece;
+    try {
+        if (*s.progress)
+            (*s.progress)(s.remoteName, static_cast<std::uint32_t>(s.position),
+                          static_cast<std::uint32_t>(s.data->size()), s.cancel);
+    } catch (...) {
+        s.failed = true;
+        return CURL_READFUNC_ABORT;
+    }
+    return piece;
+}
+
+}  // namespace
+
+bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& remoteName) {
+    if (data.empty() || remoteName.empty()) return false;
+    if (data.size() > kMaxDownloadBytes) return false;
+    if (!Connect() || !ftpMode_) return false;
+    const std::string path = FtpPath(remoteName);
+    if (HasLineBreak(path)) return false;
+    CURL* curl = session_->curl;
+    CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
+    const std::string url = FtpUrl(path);
+    UploadState state;
+    state.data = &data;
+    state.progress = &OnProgress;
+    state.remoteName = remoteName;
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, SendPieces);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &state);
+    const CURLcode rc = curl_easy_perform(curl);
+    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+    // An upload that failed is reported as failed, not as done.
+    return rc == CURLE_OK && !state.failed && state.position == data.size();
+}
+
+bool tAbstractWebAccess::SetRemoteDir(const std::string& directory) {
+    if (!Connect() || !ftpMode_ || directory.empty()) return false;
+    std::string reply;
+    if (!FtpCommands("CWD " + FtpPath(directory), "PWD", &reply)) return false;
+    std::string folder;
+    if (!ParsePwdReply(reply, folder)) return false;
+    session_->remoteDir = folder;
+    return true;
+}
+
+double tAbstractWebAccess::GetFileDate(const std::string&) { return 0; }
+
+bool tAbstractWebAccess::RemoteFileExists(const std::string&) { return false; }
+
+// ---- HTTP -------------------------------------------------------------------
+
+std::int32_t thttpAccess::GetFileSize(const std::string& name) {
+    if (!Connect()) return 0;
+    Headers h;
+    if (!QueryHeaders(HttpsUrl(name), h) || h.status != 200) return 0;
+    if (h.length < 0 || h.length > static_cast<std::int64_t>(kMaxDownloadBytes)) return 0;
+    return static_cast<std::int32_t>(h.length);
+}
+
+std::string thttpAccess::GetFile(const std::string& name) {
+    if (!Connect()) return {};
+    std::string body = Download(HttpsUrl(name), DownloadDisplayName(name), true);
+    if (IsErrorPage(body)) return {};
+    return body;
+}
+
+double thttpAccess::GetFileDate(const std::string& name) {
+    if (!Connect()) return 0;
+    Headers h;
+    if (!QueryHeaders(HttpsUrl(name), h) || h.status != 200 || h.fileTime < 0) return 0;
+    // Days since 30 December 1899; 25569 of them lie before 1 January 1970.
+    return static_cast<double>(h.fileTime) / 86400.0 + 25569.0;
+}
+
+bool thttpAccess::RemoteFileExists(const std::string& name) {
+    if (!Connect()) return false;
+    Headers h;
+    return QueryHeaders(HttpsUrl(name), h) && h.status == 200;
+}
+
+// ---- FTP --------------------------------------------------------------------
+
+std::int32_t tftpAccess::GetFileSize(const std::string& name) {
+    if (!Connect() || !FtpMode() || name.empty()) return -1;
+    const std::string path = FtpPath(name);
+    if (HasLineBreak(path)) return -1;
+    Headers h;
+    if (!QueryHeaders(FtpUrl(path), h)) return -1;
+    if (h.length < 0 || h.length > 0x7FFFFFFF) return -1;
+    return static_cast<std::int32_t>(h.length);
+}
+
+std::string tftpAccess::GetFile(const std::string& name) {
+    if (!Connect() || !FtpMode() || name.empty()) return {};
+    const std::string path = FtpPath(name);
+    if (HasLineBreak(path)) return {};
+    return Download(FtpUrl(path), name, false);
+}
+
+}  // namespace quilo

@@ -1,0 +1,77 @@
+// A stand-in for the maker's web server: a real HTTPS server on 127.0.0.1
+// that serves the files of one folder by path, with a throw-away certificate
+// authority made at start. It also plays the faults a real server shows
+// (no length, a not-found page, a body cut short, a stall, a redirect, a
+// certificate for another name) so the launcher's transport meets them for
+// real. Used by the tests, the benchmarks and the `maker_site` program.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quilo::site {
+
+enum class Fault {
+    None,
+    NoContentLength,       // bodies are sent chunked, without a Content-Length
+    NotFoundPage,          // every request gets 404 with an HTML not-found page
+    CutShort,              // the full length is announced, half is sent, the connection closes
+    Stall,                 // headers and the first bytes are sent, then nothing
+    RedirectToHttp,        // 302 to the same path over plain http
+    RedirectToHttps,       // 302 to the same path over https (with "?moved=1")
+    WrongNameCertificate,  // the certificate names another host (chosen at start)
+    HugeLength,            // 1 GiB is announced, the file is sent, the connection closes
+};
+
+// Parses a fault name as the command line gives it ("none", "no-length",
+// "not-found", "cut-short", "stall", "redirect-http", "redirect-https",
+// "wrong-name", "huge-length"); false for an unknown name.
+bool ParseFault(const std::string& name, Fault& fault);
+
+// One request as the server saw it.
+struct SeenRequest {
+    std::string method;
+    std::string path;
+    std::string userAgent;
+    std::string cacheControl;
+};
+
+class MakerSiteServer {
+public:
+    // Serves `folder` (a request for "/a/b" answers the file folder/a/b).
+    // The certificate authority and the server certificate are made here.
+    MakerSiteServer(std::string folder, Fault fault = Fault::None);
+    ~MakerSiteServer();
+
+    MakerSiteServer(const MakerSiteServer&) = delete;
+    MakerSiteServer& operator=(const MakerSiteServer&) = delete;
+
+    // Binds 127.0.0.1 on the port (0: a free one) and serves on a thread of
+    // its own. False when the port cannot be had.
+    bool Start(int port = 0);
+    // Stops serving; stalled answers are released. Also done by the destructor.
+    void Stop();
+
+    int Port() const { return port_; }
+    // "127.0.0.1:<port>".
+    std::string Host() const;
+    // The certificate authority that signed the server's certificate (PEM).
+    const std::string& CaPem() const { return caPem_; }
+
+    // Changes the fault of the answers from now on; with a path, only
+    // requests for that path (without query) get it. WrongNameCertificate
+    // can only be chosen at construction.
+    void SetFault(Fault fault, const std::string& onlyPath = "");
+
+    // Every request served so far.
+    std::vector<SeenRequest> Requests() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::string caPem_;
+    int port_ = 0;
+};
+
+}  // namespace quilo::site

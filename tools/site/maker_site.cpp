@@ -1,0 +1,80 @@
+// maker_site: serves a folder as the maker's web site over HTTPS on
+// 127.0.0.1, with a certificate authority made at start.
+//
+//   maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME]
+//
+// Prints "127.0.0.1:<port>" on the first line of its output once it listens,
+// writes the authority's certificate (PEM) to PATH when given, and serves
+// until it receives SIGINT or SIGTERM. Point the launcher at it with
+// QUILO_MAKER_HOST=127.0.0.1:<port> and QUILO_CA_FILE=PATH. Fault names:
+// none, no-length, not-found, cut-short, stall, redirect-http,
+// redirect-https, wrong-name, huge-length.
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "site/MakerSiteServer.h"
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME]\n"
+                 "faults: none no-length not-found cut-short stall redirect-http redirect-https wrong-name huge-length\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string folder, caFile;
+    int port = 0;
+    quilo::site::Fault fault = quilo::site::Fault::None;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--port" && hasValue) {
+            port = std::atoi(argv[++i]);
+        } else if (arg == "--ca-file" && hasValue) {
+            caFile = argv[++i];
+        } else if (arg == "--fault" && hasValue) {
+            if (!quilo::site::ParseFault(argv[++i], fault)) return Usage();
+        } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
+            folder = arg;
+        } else {
+            return Usage();
+        }
+    }
+    if (folder.empty() || port < 0 || port > 65535) return Usage();
+
+    // The signals are waited for on this thread; the server's threads,
+    // started below, inherit the blocked mask.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    quilo::site::MakerSiteServer server(folder, fault);
+    if (!caFile.empty()) {
+        std::ofstream out(caFile, std::ios::binary | std::ios::trunc);
+        out << server.CaPem();
+        if (!out) {
+            std::fprintf(stderr, "maker_site: cannot write %s\n", caFile.c_str());
+            return 1;
+        }
+    }
+    if (!server.Start(port)) {
+        std::fprintf(stderr, "maker_site: cannot listen on 127.0.0.1:%d\n", port);
+        return 1;
+    }
+    std::printf("%s\n", server.Host().c_str());
+    std::fflush(stdout);
+
+    int received = 0;
+    sigwait(&signals, &received);
+    server.Stop();
+    return 0;
+}
