@@ -40,6 +40,10 @@ std::string ReadWholeFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Drops what a request without a body still writes (libcurl describes an
+// FTP file as header lines through the write callback).
+size_t Discard(char*, size_t size, size_t count, void*) { return size * count; }
+
 // Appends every header (HTTP) or server reply line (FTP) to a text.
 size_t CollectLines(char* data, size_t size, size_t count, void* user) {
     static_cast<std::string*>(user)->append(data, size * count);
@@ -196,6 +200,7 @@ static void CommonOptions(CURL* curl, const std::string& agent, const WebTimeout
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kReceiveBuffer);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Discard);
     if (ftp) {
         curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");
         curl_easy_setopt(curl, CURLOPT_USERNAME, user.c_str());
