@@ -4,9 +4,11 @@
 #include <cstdint>
 
 #include "config/MakerSite.h"
+#include "messages/Alerts.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "tips/WebWinManager.h"
+#include "versions/mbVers.h"
 
 namespace quilo {
 
@@ -15,6 +17,8 @@ tConfigData* ConfigData = nullptr;
 namespace {
 constexpr std::int32_t kDefaultTimerDelay = 10;   // seconds
 constexpr std::int32_t kMaxTimerDelay = 30;       // seconds
+// This program's key in the upgrade section of the versions file.
+constexpr const char* kProgramKey = "quilo";
 }  // namespace
 
 tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
@@ -40,8 +44,7 @@ tConfigData::~tConfigData() {
     DateTime today = LocalNow();
     WriteInteger(kConfigSection, "lastrundate", DayNumber(today.year, today.month, today.day));
     UpdateFile();
-    // FVersions: the versions service is not part of the program yet, so
-    // nothing ever sets it; once it is, it is deleted here.
+    FVersions.reset();
 }
 
 bool tConfigData::GetCheckInternet() { return ReadBool(kConfigSection, "checkinternet", true); }
@@ -68,6 +71,45 @@ void tConfigData::SetDosboxSize(const std::string& value) {
 std::string tConfigData::NextTipFile() { return FTips ? FTips->NextTip() : std::string(); }
 
 std::string tConfigData::PrevTipFile() { return FTips ? FTips->PrevTip() : std::string(); }
+
+bool tConfigData::VersionsValid() const { return FVersions && FVersions->FValid; }
+
+bool tConfigData::InternetChecks() {
+    if (!FVersions) {
+        LogStr("InternetChecks-mbVers.create");
+        // A raised error leaves FVersions empty; the next call tries again.
+        FVersions = std::make_unique<TmbVers>(FVersionsUrl, "", "");
+        LogFmt("mbVers.done [%s]", {VersionsValid() ? "Accessed" : "No Access"});
+    }
+    const bool valid = VersionsValid();
+    if (valid) {
+        FMessageAvailable = AlertAvailable(*FVersions);
+        LogFmt("mbvers.alert.available: %s", {FMessageAvailable ? "Yes" : "No"});
+        FUpgradeVersion.clear();
+        const int pos = FVersions->FindKey(kProgramKey);
+        if (pos >= 0) {
+            const std::int32_t current = VersionNumber(ExeVersionText());
+            FNewestVersion = FVersions->GetField(pos, 2);
+            const std::int32_t newest = VersionNumber(FNewestVersion);
+            const std::int32_t lowest = VersionNumber(FVersions->GetField(pos, 1));
+            // Half open: the lowest listed build may upgrade, the newest may not.
+            if (lowest <= current && current < newest) FUpgradeVersion = FNewestVersion;
+            LogFmt("mbvers.upgrade: %s", {FUpgradeVersion.empty() ? "No" : "Available"});
+        }
+        if (FTips) FTips->RefreshTips();
+    }
+    LogStr(std::string("InternetChecks.done: ") + (valid ? "True" : "False"));
+    return valid;
+}
+
+void tConfigData::StartupChecks() {
+    if (GetCheckInternet()) InternetChecks();
+}
+
+void tConfigData::ReloadVersions() {
+    if (!FVersions) InternetChecks();
+    if (FVersions) FVersions->Reload();
+}
 
 void CreateConfig(const std::string& exePath) {
     InitLogging(ChangeFileExt(exePath, ".log"), true, false);

@@ -44,6 +44,22 @@ public:
     std::string NextTipFile();
     std::string PrevTipFile();
 
+    // The Internet checks. Creates the versions service on first use (which
+    // loads the copy of the day or downloads the file), then works out
+    // whether a message is waiting (FMessageAvailable) and whether the
+    // running build may upgrade (FUpgradeVersion, FNewestVersion). Gives
+    // whether the versions data is valid; with invalid data the results of
+    // the last good check stay. A broken zlib payload raises
+    // DecompressionError and leaves FVersions empty.
+    bool InternetChecks();
+    // InternetChecks when automatic checks are on; nothing otherwise.
+    void StartupChecks();
+    // Makes sure the versions service exists, then downloads the versions
+    // file again whatever the age of its disk copy.
+    void ReloadVersions();
+    // The versions service exists and its data is valid.
+    bool VersionsValid() const;
+
     // Where the versions file is fetched from: maker's host + "/exes/mbvers.dat",
     // without a scheme (the transport adds "https://").
     std::string FVersionsUrl;
@@ -52,7 +68,7 @@ public:
     bool FJustUpdated = false;
     // Owned; stays null until the versions service is created by the first
     // Internet check. Freed last when the store is destroyed.
-    TmbVers* FVersions = nullptr;
+    std::unique_ptr<TmbVers> FVersions;
     bool FMessageAvailable = false;
     std::string FUpgradeVersion;
     // Folder of the running executable with its trailing separator.

@@ -1,0 +1,290 @@
+// The Internet checks of the configuration store against a real local HTTPS
+// maker site: the upgrade window, reuse of the versions service, what stays
+// when the data is invalid, automatic checks off, and forced reloads. The
+// site counts the downloads.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "MakerSite.h"
+#include "TestPlatform.h"
+#include "config/ConfigData.h"
+#include "net/WebAccess.h"
+#include "support/VexUtils.h"
+#include "support/uLogging.h"
+#include "versions/Inflate.h"
+#include "versions/mbVers.h"
+
+namespace fs = std::filesystem;
+
+namespace quilo {
+namespace {
+
+std::string VersionsFile(const std::string& text) {
+    uLongf n = compressBound(uLong(text.size()));
+    std::string z(n, '\0');
+    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
+              uLong(text.size()), Z_BEST_COMPRESSION);
+    z.resize(n);
+    char size[16];
+    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ TmbVersData::kSizeMask);
+    return "#MBV" + std::string(size) + z;
+}
+
+// A versions file listing this program between lowest and newest.
+std::string Listing(const std::string& lowest, const std::string& newest) {
+    return VersionsFile("[upgrades=exes]\r\nqvmenu=1.0.0.0,9.0.0.0,x,qv.exe\r\nquilo=" + lowest + "," + newest +
+                        ",x,quilosetup.exe\r\n[r]\r\n[alerts=msgs]\r\n[end]\r\n");
+}
+
+std::vector<std::string> LogTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    std::istringstream in(test::ReadFile(path));
+    static const std::regex line(R"(^(?:\d{6} )?\d\d:\d\d:\d\d\.\d{3} -*(.*)\[Mem: [\d,]+\]\r?$)");
+    std::string l;
+    std::smatch m;
+    while (std::getline(in, l))
+        if (std::regex_match(l, m, line)) texts.push_back(m[1]);
+    return texts;
+}
+
+// The lines the checks themselves write.
+std::vector<std::string> CheckLines(const std::vector<std::string>& log) {
+    static const char* const prefixes[] = {"InternetChecks", "mbVers.done", "mbvers.alert", "mbvers.upgrade"};
+    std::vector<std::string> lines;
+    for (const std::string& e : log)
+        for (const char* p : prefixes)
+            if (e.rfind(p, 0) == 0) lines.push_back(e);
+    return lines;
+}
+
+std::string DownHost() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+}
+
+class InternetChecksTest : public ::testing::Test {
+protected:
+    InternetChecksTest() {
+        saved_ = DefaultWebTimeouts();
+        SetDefaultWebTimeouts({5, 2});
+        platform.SetLocal({2026, 12, 13, 10, 0, 0, 0});
+        platform.version = "3.55.1.22";
+        fs::create_directories(platform.Root() + "docs/marrowby");
+        Serve(Listing("3.50.0.0", "3.56.0.1"));
+    }
+    ~InternetChecksTest() override {
+        if (ConfigData) FreeConfig();
+        ResetLogging();
+        SetDefaultWebTimeouts(saved_);
+    }
+
+    void Serve(const std::string& file) { platform.WriteFile("site/exes/mbvers.dat", file); }
+    // Starts a run of the program: logging and the store.
+    tConfigData& Start() {
+        ResetLogging();
+        SetLogProbeWait(0);
+        CreateConfig(platform.exePath);
+        seen_ = LogTexts(LogPath()).size();
+        return *ConfigData;
+    }
+    std::string LogPath() const { return platform.Root() + "qv/quilo.log"; }
+    // The log entries written since the last call (or since the start).
+    std::vector<std::string> NewLog() {
+        std::vector<std::string> all = LogTexts(LogPath());
+        std::vector<std::string> fresh(all.begin() + std::ptrdiff_t(std::min(seen_, all.size())), all.end());
+        seen_ = all.size();
+        return fresh;
+    }
+    int Downloads() const {
+        int n = 0;
+        for (const auto& r : site.Requests()) n += r.method == "GET" && r.path == "/exes/mbvers.dat";
+        return n;
+    }
+    void SetModified(const std::string& path, int y, int m, int d, int hour) {
+        using namespace std::chrono;
+        sys_days day = year_month_day{year{y}, month{unsigned(m)}, std::chrono::day{unsigned(d)}};
+        fs::last_write_time(path, file_clock::from_sys(system_clock::time_point(day + hours(hour))));
+    }
+
+    test::TestPlatform platform;
+    test::MakerSite site{platform.Root() + "site"};
+    const std::string copy = platform.Root() + "docs/marrowby/mbvers.dat";
+
+private:
+    WebTimeouts saved_;
+    std::size_t seen_ = 0;
+};
+
+TEST_F(InternetChecksTest, TheUpgradeWindowIsHalfOpen) {
+    struct Case {
+        const char* running;
+        const char* lowest;
+        const char* newest;
+        std::string upgrade;
+        const char* logged;
+    } cases[] = {
+        {"3.55.1.22", "3.50.0.0", "3.56.0.1", "3.56.0.1", "Available"},
+        {"3.50.0.0", "3.50.0.0", "3.56.0.1", "3.56.0.1", "Available"},
+        {"3.56.0.1", "3.50.0.0", "3.56.0.1", "", "No"},
+        {"3.57.0.0", "3.50.0.0", "3.56.0.1", "", "No"},
+        {"3.49.9.9", "3.50.0.0", "3.56.0.1", "", "No"},
+        // Compared as version numbers, not as texts.
+        {"3.9.0.0", "3.8.0.0", "3.10.0.0", "3.10.0.0", "Available"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.running);
+        platform.version = c.running;
+        Serve(Listing(c.lowest, c.newest));
+        fs::remove(copy);
+        tConfigData& config = Start();
+        EXPECT_FALSE(config.VersionsValid());
+        EXPECT_TRUE(config.InternetChecks());
+        EXPECT_TRUE(config.VersionsValid());
+        EXPECT_EQ(config.FUpgradeVersion, c.upgrade);
+        EXPECT_EQ(config.FNewestVersion, c.newest);
+        EXPECT_FALSE(config.FMessageAvailable);
+        const std::vector<std::string> expected = {
+            "InternetChecks-mbVers.create",
+            "mbVers.done [Accessed]",
+            "mbvers.alert.available: No",
+            std::string("mbvers.upgrade: ") + c.logged,
+            "InternetChecks.done: True",
+        };
+        EXPECT_EQ(CheckLines(NewLog()), expected);
+        FreeConfig();
+    }
+}
+
+TEST_F(InternetChecksTest, ASecondCheckReusesTheServiceWithoutADownload) {
+    tConfigData& config = Start();
+    ASSERT_TRUE(config.InternetChecks());
+    ASSERT_EQ(Downloads(), 1);
+    const TmbVers* service = config.FVersions.get();
+    NewLog();
+    Serve(Listing("3.50.0.0", "3.58.0.0"));
+    EXPECT_TRUE(config.InternetChecks());
+    EXPECT_EQ(Downloads(), 1);
+    EXPECT_EQ(config.FVersions.get(), service);
+    EXPECT_EQ(config.FUpgradeVersion, "3.56.0.1") << "the data held is evaluated again";
+    EXPECT_EQ(CheckLines(NewLog()),
+              (std::vector<std::string>{"mbvers.alert.available: No", "mbvers.upgrade: Available",
+                                        "InternetChecks.done: True"}));
+}
+
+TEST_F(InternetChecksTest, WithoutAnEntryForThisProgramTheNewestVersionStays) {
+    tConfigData& config = Start();
+    ASSERT_TRUE(config.InternetChecks());
+    ASSERT_EQ(config.FUpgradeVersion, "3.56.0.1");
+    Serve(VersionsFile("[upgrades=exes]\r\nqvmenu=1.0.0.0,9.0.0.0,x,qv.exe\r\n[r]\r\n[alerts=msgs]\r\n[end]\r\n"));
+    config.ReloadVersions();
+    NewLog();
+    EXPECT_TRUE(config.InternetChecks());
+    EXPECT_EQ(config.FUpgradeVersion, "");
+    EXPECT_EQ(config.FNewestVersion, "3.56.0.1");
+    EXPECT_EQ(CheckLines(NewLog()),
+              (std::vector<std::string>{"mbvers.alert.available: No", "InternetChecks.done: True"}));
+}
+
+TEST_F(InternetChecksTest, InvalidDataKeepsTheResultsOfTheLastGoodCheck) {
+    tConfigData& config = Start();
+    ASSERT_TRUE(config.InternetChecks());
+    // Three sections only: the file unpacks but is not valid.
+    Serve(VersionsFile("[upgrades=exes]\r\nquilo=3.50.0.0,3.58.0.0,x,a.exe\r\n[r]\r\n[alerts=msgs]\r\n"));
+    config.ReloadVersions();
+    NewLog();
+    EXPECT_FALSE(config.InternetChecks());
+    EXPECT_FALSE(config.VersionsValid());
+    EXPECT_EQ(config.FUpgradeVersion, "3.56.0.1");
+    EXPECT_EQ(config.FNewestVersion, "3.56.0.1");
+    EXPECT_EQ(CheckLines(NewLog()), std::vector<std::string>{"InternetChecks.done: False"});
+}
+
+TEST_F(InternetChecksTest, NoServerAndNoCopy) {
+    ::setenv("QUILO_MAKER_HOST", DownHost().c_str(), 1);
+    tConfigData& config = Start();
+    EXPECT_FALSE(config.InternetChecks());
+    ASSERT_NE(config.FVersions, nullptr);
+    EXPECT_FALSE(config.VersionsValid());
+    EXPECT_EQ(config.FUpgradeVersion, "");
+    EXPECT_EQ(config.FNewestVersion, "");
+    EXPECT_FALSE(config.FMessageAvailable);
+    EXPECT_EQ(CheckLines(NewLog()),
+              (std::vector<std::string>{"InternetChecks-mbVers.create", "mbVers.done [No Access]",
+                                        "InternetChecks.done: False"}));
+}
+
+TEST_F(InternetChecksTest, StartupChecksFollowTheAutomaticChecksSetting) {
+    platform.WriteFile(platform.Root() + "qv/quilo.ini", "[quilo]\r\ncheckinternet=0\r\n");
+    tConfigData& config = Start();
+    config.StartupChecks();
+    EXPECT_EQ(config.FVersions, nullptr);
+    EXPECT_TRUE(NewLog().empty());
+    EXPECT_EQ(Downloads(), 0);
+
+    config.SetCheckInternet(true);
+    config.StartupChecks();
+    EXPECT_TRUE(config.VersionsValid());
+    EXPECT_EQ(config.FUpgradeVersion, "3.56.0.1");
+    EXPECT_EQ(Downloads(), 1);
+}
+
+TEST_F(InternetChecksTest, ReloadAsTheFirstCheckWithYesterdaysCopyDownloadsTwice) {
+    platform.WriteFile(copy, "stale bytes");
+    SetModified(copy, 2026, 12, 12, 9);
+    tConfigData& config = Start();
+    config.ReloadVersions();
+    EXPECT_EQ(Downloads(), 2);
+    EXPECT_TRUE(config.VersionsValid());
+    EXPECT_EQ(CheckLines(NewLog()),
+              (std::vector<std::string>{"InternetChecks-mbVers.create", "mbVers.done [Accessed]",
+                                        "mbvers.alert.available: No", "mbvers.upgrade: Available",
+                                        "InternetChecks.done: True"}));
+    // With the service in place a reload is one download.
+    config.ReloadVersions();
+    EXPECT_EQ(Downloads(), 3);
+}
+
+// A payload that does not inflate raises "Error" to the caller and leaves no
+// service; the next check tries to create it again.
+TEST_F(InternetChecksTest, BrokenPayloadReachesTheCallerAndTheNextCheckRetries) {
+    std::string broken = Listing("3.50.0.0", "3.56.0.1");
+    broken.resize(broken.size() - 4);
+    Serve(broken);
+    tConfigData& config = Start();
+    EXPECT_THROW(config.InternetChecks(), DecompressionError);
+    EXPECT_EQ(config.FVersions, nullptr);
+
+    // The bad download was kept as the disk copy; once that copy is from an
+    // earlier day, the next check downloads the repaired file.
+    Serve(Listing("3.50.0.0", "3.56.0.1"));
+    SetModified(copy, 2026, 12, 12, 9);
+    NewLog();
+    EXPECT_TRUE(config.InternetChecks());
+    EXPECT_EQ(config.FUpgradeVersion, "3.56.0.1");
+    EXPECT_EQ(Downloads(), 2);
+    EXPECT_EQ(CheckLines(NewLog()).front(), "InternetChecks-mbVers.create");
+}
+
+}  // namespace
+}  // namespace quilo
