@@ -323,8 +323,15 @@ bool TMainForm::webBeforeNavigate2(const QString& url) {
 void TMainForm::DoIdle() {
     if (idleDone_) return;
     idleDone_ = true;
-    // The start-up checks join here; afterwards the tips rotate at the
-    // configured interval.
+    try {
+        ConfigData->StartupChecks();
+        // The offers after the checks (change notes after an update, the
+        // upgrade, a new message) join here with their flows.
+    } catch (const std::exception& e) {
+        InfoBox(std::string("Error happened in DoIdle, ") + e.what());
+        throw;  // on to the application's general error handling
+    }
+    // From here on the tips rotate at the configured interval.
     pnMainMouseEnter();
 }
 

@@ -242,8 +242,10 @@ TEST_F(MainWindowTest, PanelClicksStartTargetsAndFaqOpensThePage) {
     QTest::mouseClick(form->Panel(0), Qt::LeftButton, {}, QPoint(300, 40));
     EXPECT_EQ(platform.shellCalls.size(), 3u);
     QTest::mouseClick(form->ui()->lbFaq, Qt::LeftButton);
+    // The page lies on the maker's host (here the test's stand-in host).
     EXPECT_EQ(platform.shellCalls.back().file,
-              "https://www.marrowby.com/faq/lottery-questions-answered.htm#tech");
+              "https://" + qgetenv("QUILO_MAKER_HOST").toStdString() +
+                  "/faq/lottery-questions-answered.htm#tech");
 }
 
 TEST_F(MainWindowTest, SettingsMenuItemsAndInternetChecksSwitch) {
@@ -343,6 +345,29 @@ TEST_F(MainWindowTest, AfterAnUpdateTheDosboxSizeIsPutBack) {
     platform.WriteFile("qv/dosbox.conf", conf);
     Open();  // the same build again: dosbox.conf is left alone
     EXPECT_EQ(ReadFile(platform.Root() + "qv/dosbox.conf"), conf);
+}
+
+TEST_F(MainWindowTest, StartUpChecksRunOnceIdleWhenSwitchedOn) {
+    const std::string log = platform.Root() + "qv/quilo.log";
+    Open();
+    // The checks run on the first idle moment; the maker's host here is a
+    // closed port, so they end at once without data.
+    for (int i = 0; i < 200 && ReadFile(log).find("InternetChecks.done") == std::string::npos; ++i)
+        QTest::qWait(10);
+    std::string text = ReadFile(log);
+    EXPECT_NE(text.find("InternetChecks-mbVers.create"), std::string::npos);
+    EXPECT_NE(text.find("mbVers.done [No Access]"), std::string::npos);
+    EXPECT_NE(text.find("InternetChecks.done: False"), std::string::npos);
+    EXPECT_EQ(form->Timer1().interval(), 10000);
+    form.reset();
+    ResetLogging();
+
+    platform.WriteFile("qv/quilo.ini", "[quilo]\r\ncheckinternet=0\r\n");
+    std::filesystem::remove(log);
+    Open();
+    QTest::qWait(50);
+    EXPECT_EQ(ReadFile(log).find("InternetChecks"), std::string::npos);
+    EXPECT_EQ(form->Timer1().interval(), 10000);
 }
 
 TEST_F(MainWindowTest, AutomaticChecksSwitchSurvivesARestart) {
