@@ -9,10 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <mutex>
-#include <sstream>
 
 #include "platform/Platform.h"
 #include "support/VexUtils.h"
@@ -32,12 +29,6 @@ constexpr long kReceiveBuffer = 128 * 1024;
 void GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // Drops what a request without a body still writes (libcurl describes an
@@ -96,9 +87,39 @@ void SetDefaultWebTimeouts(const WebTimeouts& timeouts) {
     gDefaultTimeouts = timeouts;
 }
 
+namespace {
+
+// Whether the text contains the lower-case needle, letters matched in either
+// case. Scans for the needle's first byte with memchr, so a large download
+// is checked without a lower-cased copy.
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+bool ContainsNoCase(const std::string& text, const char* needle) {
+    const std::size_t n = std::strlen(needle);
+    if (n == 0 || text.size() < n) return n == 0;
+    const char first = needle[0];
+    const char firstUpper = first >= 'a' && first <= 'z' ? static_cast<char>(first - 32) : first;
+    const char* begin = text.data();
+    const char* last = begin + (text.size() - n);
+    for (char c : {first, firstUpper}) {
+        const char* p = begin;
+        while (p <= last) {
+            p = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(last - p) + 1));
+            if (!p) break;
+            std::size_t i = 1;
+            while (i < n && AsciiLower(p[i]) == needle[i]) ++i;
+            if (i == n) return true;
+            ++p;
+        }
+        if (firstUpper == first) break;
+    }
+    return false;
+}
+
+}  // namespace
+
 bool IsErrorPage(const std::string& text) {
-    const std::string lower = LowerCase(text);
-    return lower.find("<!doctype html") != std::string::npos && lower.find("not found") != std::string::npos;
+    return ContainsNoCase(text, "<!doctype html") && ContainsNoCase(text, "not found");
 }
 
 std::string HttpsUrl(const std::string& location) {
@@ -116,44 +137,37 @@ struct tAbstractWebAccess::Session {
     CURL* curl = nullptr;
     std::string remoteDir;       // FTP: absolute current folder
     bool ftpLoggedIn = false;
-    // The CA store used when QUILO_CA_FILE names an extra file: the system's
-    // bundle followed by that file, rebuilt when the file changes.
-    std::string caExtraPath;
-    std::string caExtraPem;
-    std::string caBlob;
+    std::string caFile;          // QUILO_CA_FILE of the current request
 
     ~Session() {
         if (curl) curl_easy_cleanup(curl);
     }
 
-    // The system's CA bundle as libcurl was built to use it.
-    const std::string& SystemBundle() {
-        static std::once_flag once;
-        static std::string bundle;
-        std::call_once(once, [this] {
-            char* path = nullptr;
-            if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &path) == CURLE_OK && path) bundle = ReadWholeFile(path);
-        });
-        return bundle;
-    }
-
     // Sets the trusted certificates: the system store, plus the PEM file of
     // QUILO_CA_FILE when set. CURLOPT_CAINFO alone would replace the system
-    // bundle, so the two are joined into one in-memory bundle.
+    // bundle, so the extra file becomes the CA file and the system store is
+    // kept as the hashed certificate folder (loaded lazily, one certificate
+    // at a time, which keeps each new connection cheap).
     void SetTrust() {
         const char* env = std::getenv("QUILO_CA_FILE");
         if (!env || !*env) return;
-        std::string pem = ReadWholeFile(env);
-        if (pem.empty()) return;
-        if (caBlob.empty() || caExtraPath != env || caExtraPem != pem) {
-            caExtraPath = env;
-            caExtraPem = pem;
-            caBlob = SystemBundle();
-            caBlob += "\n";
-            caBlob += pem;
-        }
-        curl_blob blob{caBlob.data(), caBlob.size(), CURL_BLOB_COPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+        caFile = env;
+        curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, SystemCertFolder().c_str());
+    }
+
+    // The folder of hashed system certificates libcurl was built with.
+    const std::string& SystemCertFolder() {
+        static std::once_flag once;
+        static std::string folder;
+        std::call_once(once, [this] {
+            char* path = nullptr;
+            if (curl_easy_getinfo(curl, CURLINFO_CAPATH, &path) == CURLE_OK && path && *path)
+                folder = path;
+            else
+                folder = "/etc/ssl/certs";
+        });
+        return folder;
     }
 };
 
@@ -276,12 +290,13 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
                 return 0;
             }
             s.length = static_cast<std::size_t>(announced);
-            s.body.resize(s.length);
+            // Room for the announced length, filled piece by piece below.
+            s.body.reserve(s.length);
         }
         std::size_t offset = 0;
         while (offset < n && s.position < s.length) {
             const std::size_t piece = std::min({kPiece, s.length - s.position, n - offset});
-            std::memcpy(s.body.data() + s.position, data + offset, piece);
+            s.body.append(data + offset, piece);
             s.position += piece;
             offset += piece;
             if (*s.progress)

@@ -10,13 +10,13 @@
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 namespace quilo::site {
@@ -132,13 +132,37 @@ fs::path Resolve(const fs::path& root, const std::string& requestPath) {
     return full;
 }
 
-std::shared_ptr<std::string> ReadAll(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    auto data = std::make_shared<std::string>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return data;
-}
-
 constexpr std::size_t kChunk = 256 * 1024;
+
+// A file being served, read piece by piece as the answer goes out.
+class Body {
+public:
+    explicit Body(const fs::path& p) : fd_(open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
+        struct stat st {};
+        if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<std::size_t>(st.st_size);
+    }
+    ~Body() {
+        if (fd_ >= 0) close(fd_);
+    }
+    Body(const Body&) = delete;
+    Body& operator=(const Body&) = delete;
+
+    std::size_t size() const { return size_; }
+    // Sends up to n bytes (at most one chunk) from the offset.
+    bool Send(std::size_t offset, std::size_t n, httplib::DataSink& sink) {
+        if (offset >= size_) return false;
+        n = std::min({n, kChunk, size_ - offset});
+        buffer_.resize(n);
+        const ssize_t got = pread(fd_, buffer_.data(), n, static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        return sink.write(buffer_.data(), static_cast<std::size_t>(got));
+    }
+
+private:
+    int fd_;
+    std::size_t size_ = 0;
+    std::string buffer_;
+};
 
 }  // namespace
 
@@ -208,9 +232,9 @@ struct MakerSiteServer::Impl {
         }
         const std::string modified = HttpDate(file);
         if (!modified.empty()) res.set_header("Last-Modified", modified);
-        auto data = ReadAll(file);
+        auto data = std::make_shared<Body>(file);
         const std::string type = "application/octet-stream";
-        if (data->empty() && f != Fault::NoContentLength && f != Fault::HugeLength) {
+        if (data->size() == 0 && f != Fault::NoContentLength && f != Fault::HugeLength) {
             // A content provider of length 0 is never finished: answer directly.
             res.set_content("", type);
             return;
@@ -222,7 +246,7 @@ struct MakerSiteServer::Impl {
                     sink.done();
                     return true;
                 }
-                return sink.write(data->data() + offset, std::min(kChunk, data->size() - offset));
+                return data->Send(offset, kChunk, sink);
             });
             break;
         case Fault::CutShort:
@@ -230,15 +254,14 @@ struct MakerSiteServer::Impl {
                                      [data](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                          const std::size_t half = data->size() / 2;
                                          if (offset >= half) return false;  // drop the connection
-                                         return sink.write(data->data() + offset,
-                                                           std::min(kChunk, half - offset));
+                                         return data->Send(offset, half - offset, sink);
                                      });
             break;
         case Fault::Stall:
             res.set_content_provider(
                 data->size(), type, [this, data](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                     const std::size_t first = std::min<std::size_t>(1024, data->size() / 2);
-                    if (offset < first) return sink.write(data->data() + offset, first - offset);
+                    if (offset < first) return data->Send(offset, first - offset, sink);
                     std::unique_lock<std::mutex> lock(stallMutex);
                     stallWake.wait_for(lock, std::chrono::minutes(2), [this] { return stopping; });
                     return false;
@@ -246,16 +269,14 @@ struct MakerSiteServer::Impl {
             break;
         case Fault::HugeLength:
             res.set_content_provider(std::size_t{1} << 30, type,
-                                     [data](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                         if (offset >= data->size()) return false;
-                                         return sink.write(data->data() + offset,
-                                                           std::min(kChunk, data->size() - offset));
+                                     [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                         return data->Send(offset, length, sink);
                                      });
             break;
         default:
             res.set_content_provider(data->size(), type,
                                      [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
-                                         return sink.write(data->data() + offset, std::min(kChunk, length));
+                                         return data->Send(offset, length, sink);
                                      });
             break;
         }

@@ -1,0 +1,121 @@
+// Download throughput of the web transport against the curl tool.
+//
+// Starts the local maker site (tools/site) over a folder holding one file of
+// random bytes (64 MiB unless given in MiB as the first argument), then
+// alternates, for a number of rounds (second argument, default 15): a
+// thttpAccess::GetFile of the file with a progress callback (a fresh object,
+// so the connection and TLS handshake are counted), and the curl tool
+// fetching the same file from the same server into /dev/null (its own
+// time_total, so its process start is not counted). Prints the median
+// throughput of each and the ratio transport / curl.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "TestPlatform.h"
+#include "net/WebAccess.h"
+#include "site/MakerSiteServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Seconds the curl tool reports for the whole transfer; negative on failure.
+double CurlSeconds(const std::string& url, const std::string& caFile, std::size_t expected) {
+    // The same trust as the transport: the site's authority plus the
+    // system's hashed certificate folder.
+    const std::string command = "curl -sS --fail --cacert '" + caFile +
+                                "' --capath /etc/ssl/certs -o /dev/null -w '%{time_total} %{size_download}' '" + url +
+                                "'";
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return -1;
+    double seconds = -1;
+    unsigned long long size = 0;
+    if (std::fscanf(p, "%lf %llu", &seconds, &size) != 2) seconds = -1;
+    if (pclose(p) != 0 || size != expected) return -1;
+    return seconds;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+    const std::size_t bytes = mib * 1024 * 1024;
+
+    quilo::test::TestPlatform platform;
+    const std::string folder = platform.Root() + "site";
+    {
+        std::string data(bytes, '\0');
+        std::mt19937_64 random(42);
+        for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
+            const std::uint64_t r = random();
+            std::memcpy(data.data() + i, &r, 8);
+        }
+        platform.WriteFile("site/exes/big.bin", data);
+    }
+
+    quilo::site::MakerSiteServer site(folder);
+    if (!site.Start()) {
+        std::fprintf(stderr, "cannot start the local site\n");
+        return 1;
+    }
+    const std::string caFile = platform.WriteFile("ca.pem", site.CaPem());
+    setenv("QUILO_CA_FILE", caFile.c_str(), 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    const std::string location = site.Host() + "/exes/big.bin";
+
+    std::vector<double> ours, theirs;
+    std::size_t callbacks = 0;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            quilo::thttpAccess web(site.Host(), "", "");
+            std::uint32_t last = 0;
+            web.OnProgress = [&](const std::string&, std::uint32_t pos, std::uint32_t, bool&) {
+                last = pos;
+                ++callbacks;
+            };
+            const auto t0 = std::chrono::steady_clock::now();
+            const std::string body = web.GetFile(location);
+            const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+            if (body.size() != bytes || last != bytes) {
+                std::fprintf(stderr, "transport download failed (%zu bytes)\n", body.size());
+                return 1;
+            }
+            ours.push_back(dt.count());
+        }
+        const double curl = CurlSeconds("https://" + location, caFile, bytes);
+        if (curl <= 0) {
+            std::fprintf(stderr, "curl download failed\n");
+            return 1;
+        }
+        theirs.push_back(curl);
+    }
+
+    const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    const double oursRate = mb / Median(ours);
+    const double curlRate = mb / Median(theirs);
+    std::printf("file: %zu MiB, rounds: %d, progress calls per download: %zu\n", mib, rounds,
+                callbacks / static_cast<std::size_t>(rounds));
+    std::printf("transport GetFile: median %.3f s, %.1f MiB/s\n", Median(ours), oursRate);
+    std::printf("curl tool:         median %.3f s, %.1f MiB/s\n", Median(theirs), curlRate);
+    std::printf("ratio transport / curl: %.2f (goal: at least 0.80)\n", oursRate / curlRate);
+    site.Stop();
+    return 0;
+}
