@@ -33,7 +33,9 @@ using TWebProgress =
 struct WebTimeouts {
     // Longest wait for a connection (TCP, TLS, FTP login) to be made.
     long connectSeconds = 20;
-    // A transfer that moves no byte for this long ends as a failure.
+    // A transfer slower than one byte a second for this long ends as a
+    // failure. libcurl averages the speed over the last few seconds, so a
+    // body that stops midway ends up to about five seconds later than this.
     long stallSeconds = 30;
 };
 
