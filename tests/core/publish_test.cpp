@@ -11,17 +11,20 @@
 #include <fstream>
 #include <sstream>
 
+#include "MakerSite.h"
 #include "PublishCli.h"
 #include "PublishFormats.h"
 #include "Signing.h"
 #include "SitePublisher.h"
 #include "TestPlatform.h"
 #include "VersionsSource.h"
+#include "messages/Alerts.h"
 #include "messages/Eligibility.h"
 #include "messages/MessageContainer.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "versions/VersionsFormat.h"
+#include "versions/mbVers.h"
 
 namespace fs = std::filesystem;
 
@@ -401,6 +404,25 @@ TEST_F(PublishTest, TheSampleSiteIsPublishedAndReadBack) {
                        ReadWholeFile(out + "/exes/quilo-setup-3.57.0.1.exe.sig")));
     EXPECT_EQ(UnpackMessage(ReadWholeFile(out + "/alerts/hist2612.dat")).content,
               ReadWholeFile(kSampleSite + "/messages/hist2612.rtf"));
+}
+
+TEST_F(PublishTest, TheLauncherFetchesThePublishedSampleSiteOverHttps) {
+    platform.exePath = platform.Root() + "qv/quilo";
+    platform.SetLocal(DateTime{2026, 12, 13, 12, 0, 0, 0});
+    ResetProductInventory();
+    PublishSite(kSampleSite, Dir("www"), SiteOptions{});
+    test::MakerSite site(Dir("www"));
+
+    TmbVers vers(site.Host() + "/exes/mbvers.dat", "", "");
+    ASSERT_TRUE(vers.FValid) << vers.FLastError;
+    int pos = vers.FindKey("quilo");
+    ASSERT_GT(pos, 0);
+    EXPECT_EQ(vers.GetField(pos, 2), "3.57.0.1");
+    ASSERT_TRUE(AlertAvailable(vers));
+    EXPECT_EQ(AlertId(vers), "hist2612");
+    EXPECT_EQ(AlertTitle(vers), "New lottery history update");
+    EXPECT_EQ(GetAlertMessage(vers), ReadWholeFile(kSampleSite + "/messages/hist2612.rtf"));
+    ResetProductInventory();
 }
 
 TEST_F(PublishTest, PublishingAgainReplacesTheWholeTree) {

@@ -197,7 +197,9 @@ TEST_F(WebAccessTest, ServerFaultsGiveTheFailureValues) {
         const std::string url = site.Host() + "/exes/setup.exe";
         EXPECT_EQ(web.GetFile(url), "");
         // Refused on the header alone: nothing was received into a buffer.
-        if (c.fault == Fault::HugeLength) EXPECT_EQ(progress, 0);
+        if (c.fault == Fault::HugeLength) {
+            EXPECT_EQ(progress, 0);
+        }
         EXPECT_EQ(web.GetFileSize(url), c.size);
         EXPECT_EQ(web.RemoteFileExists(url), c.exists);
         if (c.fault == Fault::RedirectToHttp) {
