@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the launcher and runs it on a copy of the sample installation in
-# build/demo-run/qv. Files left there by an earlier run (quilo.ini, the log)
+# build/demo-run/qv, against the sample maker site served over HTTPS on
+# 127.0.0.1 (scripts/maker-site.sh; QUILO_MAKER_HOST and QUILO_CA_FILE point
+# the launcher at it). Files left there by an earlier run (quilo.ini, the log)
 # are kept, so a second run shows what a second start does; --fresh starts
 # over. Without a display the launcher runs under Xvfb: screenshots of the
 # window, of a highlighted panel with its hint and of the Settings menu are
@@ -20,16 +22,27 @@ mkdir -p "$INSTALL"
 cp -rn "$ROOT/demo/." "$INSTALL/"
 cp -f "$ROOT/build/release/src/quilo" "$INSTALL/quilo"
 
+# The sample maker site, for as long as this run lasts.
+bash scripts/maker-site.sh --watch $$ >/dev/null
+set -a; . "$ROOT/build/demo-site/env"; set +a
+# The sample installation's shared folders stay inside the run folder.
+export QUILO_COMMON_DOCS_DIR="${QUILO_COMMON_DOCS_DIR:-$RUN/docs}"
+export QUILO_DESKTOP_DIR="${QUILO_DESKTOP_DIR:-$RUN/desktop}"
+mkdir -p "$QUILO_COMMON_DOCS_DIR" "$QUILO_DESKTOP_DIR"
+
 if [[ -n "${DISPLAY:-}" ]]; then
   exec "$INSTALL/quilo" "$@"
 fi
 
 # No display: a virtual one, and pictures of what a user would see.
-DISPLAY_NR=:97
-Xvfb "$DISPLAY_NR" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display number itself and writes it to the pipe.
+exec 5>"$RUN/display"
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
+exec 5>&-
 trap 'kill $XVFB 2>/dev/null || true' EXIT
-export DISPLAY=$DISPLAY_NR
+for _ in $(seq 100); do [[ -s "$RUN/display" ]] && break; sleep 0.05; done
+export DISPLAY=":$(head -n 1 "$RUN/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 "$INSTALL/quilo" "$@" &
@@ -83,5 +96,6 @@ fi
 for _ in $(seq 50); do kill -0 $APP 2>/dev/null || break; sleep 0.1; done
 if kill -0 $APP 2>/dev/null; then kill $APP; fi
 wait $APP || true
+kill "$MAKER_SITE_PID" 2>/dev/null || true
 echo "Log: $INSTALL/quilo.log"
 echo "Settings: $INSTALL/quilo.ini"
