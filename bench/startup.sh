@@ -4,6 +4,9 @@
 # after two idle seconds; medians of N runs (default 15) each, and the ratios.
 # Every launcher run gets a fresh copy of the sample installation (a first
 # run of the day); SECOND_RUN=1 reuses one copy so the log is appended to.
+# The start-up checks run after the window is shown, against a closed port on
+# this machine (QUILO_MAKER_HOST=127.0.0.1:9, as for a user who is offline);
+# CHECKS=off switches them off in the copy's quilo.ini.
 # Runs under Xvfb when there is no display. Uses the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +26,13 @@ fi
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"; kill ${XVFB:-0} 2>/dev/null || true' EXIT
 BIN="$ROOT/build/release/bench"
+export QUILO_MAKER_HOST=${QUILO_MAKER_HOST:-127.0.0.1:9}
+export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
+mkdir -p "$WORK/docs" "$WORK/desktop"
+copy_install() {  # copy_install <dir>
+  mkdir -p "$1"; cp -r "$ROOT/demo/." "$1/"; cp "$BIN/startup_probe_quilo" "$1/quilo"
+  if [[ "${CHECKS:-on}" == off ]]; then printf '[quilo]\r\ncheckinternet=0\r\n' > "$1/quilo.ini"; fi
+}
 
 run() {  # run <probe>
   local start
@@ -33,13 +43,13 @@ run() {  # run <probe>
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 
 : >"$WORK/base.txt"; : >"$WORK/quilo.txt"
-mkdir -p "$WORK/qv-shared"; cp -r "$ROOT/demo/." "$WORK/qv-shared/"; cp "$BIN/startup_probe_quilo" "$WORK/qv-shared/quilo"
+copy_install "$WORK/qv-shared"
 for i in $(seq "$N"); do
   run "$BIN/startup_probe_baseline" >>"$WORK/base.txt"
   if [[ "${SECOND_RUN:-0}" == 1 ]]; then
     dir="$WORK/qv-shared"
   else
-    dir="$WORK/qv$i"; mkdir -p "$dir"; cp -r "$ROOT/demo/." "$dir/"; cp "$BIN/startup_probe_quilo" "$dir/quilo"
+    dir="$WORK/qv$i"; copy_install "$dir"
   fi
   run "$dir/quilo" >>"$WORK/quilo.txt"
 done

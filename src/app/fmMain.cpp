@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QUrl>
+#include <QWindow>
 
 #include "app/uHintWin.h"
 #include "config/ConfigData.h"
@@ -116,8 +117,11 @@ void TMainForm::FormCreate() {
     // 10. Editing dosbox.conf is offered where the DOS product runs in DOSBox.
     miEditDosboxConf_->setVisible(ThePlatform().IsWow64());
 
-    // 11. The start-up work runs on the first idle moment.
-    QTimer::singleShot(0, this, &TMainForm::DoIdle);
+    // 11. The start-up work runs on the first idle moment after the window
+    // has been painted (see eventFilter); should the window never be exposed,
+    // it runs a little later all the same.
+    idleInstalled_ = true;
+    QTimer::singleShot(3000, this, &TMainForm::DoIdle);
 
     // 12.
     miInternetChecks_->setChecked(ConfigData->GetCheckInternet());
@@ -430,6 +434,13 @@ void TMainForm::AboutQuiloStartProgram1Click() { ShowAbout(this, ui_->pnMain->pi
 void TMainForm::lbContactClick() { ShowContactInfo(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // The expose is painted when this returns; the checks wait for the
+        // next turn of the event loop, so the user sees the window first.
+        if (idleInstalled_ && !idleDone_ && windowHandle()->isExposed())
+            QTimer::singleShot(0, this, &TMainForm::DoIdle);
+        return false;
+    }
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
     bool inMain = w == ui_->pnMain || ui_->pnMain->isAncestorOf(w);
@@ -496,6 +507,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!shown_) {
         shown_ = true;
+        if (windowHandle()) windowHandle()->installEventFilter(this);
         if (QScreen* s = screen()) {
             QRect g = s->geometry();
             move(g.center() - rect().center());

@@ -91,6 +91,7 @@ private:
     int FTipInterval = 10000;
     bool shown_ = false;
     bool destroyed_ = false;
+    bool idleInstalled_ = false;
     bool idleDone_ = false;
     QPoint dragOffset_;
     bool dragging_ = false;
