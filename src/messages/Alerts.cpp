@@ -143,6 +143,9 @@ bool MarkAlertHandled(const std::string& alerts, int index, const std::string& s
     std::string rest = GetAlertRecord(alerts, index);
     const std::string id = SplitOff(rest, "=");
     const std::string title = QuotedField(rest, ',', 3);
+    // The shared folder may not exist yet on a fresh machine.
+    std::string folder = ExtractFilePath(sharedIni);
+    EnsureDirExists(folder);
     IniFile log(sharedIni);
     try {
         return log.WriteString(kMessageLogSection, id, Format("%d,1,%s", {TodayNumber(), title}));

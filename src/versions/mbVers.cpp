@@ -144,6 +144,10 @@ std::string TmbVers::LoadFromDisk() {
 
 void TmbVers::SaveToDisk(const std::string& raw) {
     if (!FCacheFile.empty()) {
+        // On a fresh machine no program of the maker has made the shared
+        // folder yet; without it every start would download again.
+        std::string folder = ExtractFilePath(FCacheFile);
+        EnsureDirExists(folder);
         std::string copy = raw;  // the caller keeps the plain bytes
         Scramble(true, FCacheKey, copy);
         Savestring(FCacheFile, copy);

@@ -266,12 +266,14 @@ TEST_F(AlertsTest, MarkingWritesTheDayAndTitleAndKeepsTheRestOfTheFile) {
               "FIRST=" + d + ",1,Hello there\r\nSecond=" + d + ",1,Second news\r\n");
 }
 
-TEST_F(AlertsTest, AMessageLogThatCannotBeWrittenIsLeftAlone) {
-    // The shared folder does not exist.
+TEST_F(AlertsTest, AMissingSharedFolderIsMadeForTheMessageLog) {
     const std::string missing = platform.Root() + "nowhere/MBCommon.ini";
-    EXPECT_FALSE(MarkAlertHandled(kTwo, 0, missing));
-    EXPECT_FALSE(fs::exists(platform.Root() + "nowhere"));
+    EXPECT_TRUE(MarkAlertHandled(kTwo, 0, missing));
+    std::int32_t count = 0;
+    EXPECT_EQ(FirstAvailableAlert(kTwo, count, missing), 1);
+}
 
+TEST_F(AlertsTest, AMessageLogThatCannotBeWrittenIsLeftAlone) {
     // MBCommon.ini is a folder.
     fs::create_directories(iniPath);
     platform.WriteFile(iniPath + "/keep.txt", "kept");

@@ -377,14 +377,14 @@ TEST_F(VersionsAcquisitionTest, BrokenPayloadEndsTheConstruction) {
     EXPECT_EQ(test::ReadFile(copy), Scrambled(raw));
 }
 
-TEST_F(VersionsAcquisitionTest, MissingSharedFolderMeansADownloadEveryTime) {
+TEST_F(VersionsAcquisitionTest, MissingSharedFolderIsMadeSoTheCopyIsKept) {
     fs::remove_all(shared);
     for (int i = 1; i <= 2; ++i) {
         auto vers = Open();
         EXPECT_TRUE(vers->FValid);
-        EXPECT_EQ(Downloads(), i);
+        EXPECT_EQ(Downloads(), 1) << "the copy of the first start serves the second";
     }
-    EXPECT_FALSE(fs::exists(shared)) << "the shared folder is not created";
+    EXPECT_TRUE(fs::is_directory(shared));
 }
 
 // The shared folder of an installation of the DOS product is its "qv"
