@@ -1,11 +1,9 @@
 // INI file with Windows profile semantics, kept byte for byte on writes.
 #include "config/IniFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Platform.h"
 
-#include <atomic>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -201,62 +199,9 @@ bool ParseInt32(const std::string& s, std::int32_t& out) {
     return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
-}
 
-std::atomic<unsigned> g_tempCounter{0};
 
 }  // namespace
-
-bool ReplaceFileAtomically(const std::string& fileName, const std::string& bytes) {
-    // Write where a symbolic link points, so that the link itself stays.
-    std::string target = fileName;
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
-    struct stat st {};
-    bool existed = ::stat(target.c_str(), &st) == 0;
-
-    std::size_t slash = target.rfind('/');
-    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
-               std::to_string(g_tempCounter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
-    }
-    if (fd < 0) return false;
-
-    bool ok = true;
-    if (existed) ok = ::fchmod(fd, st.st_mode & 07777) == 0;
-    // The data reaches the disk before the rename, so a crash leaves either
-    // the old or the new file, never a short one.
-    ok = ok && WriteAll(fd, bytes) && ::fdatasync(fd) == 0;
-    if (::close(fd) != 0) ok = false;
-    if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    // The folder is not synced: a rename lost in a crash leaves the previous
-    // complete file, and skipping it keeps each write (several at start-up) cheap.
-    return true;
-}
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
@@ -344,7 +289,7 @@ bool IniFile::Store(const std::string& rawSection, const std::string& rawKey,
     }
 
     if (existed && text == original) return true;
-    return ReplaceFileAtomically(fileName_, text);
+    return ThePlatform().ReplaceFile(fileName_, text).ok();
 }
 
 bool IniFile::SectionExists(const std::string& section) const {

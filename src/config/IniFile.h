@@ -73,9 +73,4 @@ private:
     std::string fileName_;
 };
 
-// Writes the bytes to the file through a temporary file in the same folder
-// (same permissions as the file it replaces) that is synced and renamed over
-// it. False when any step fails; the original is then untouched.
-bool ReplaceFileAtomically(const std::string& fileName, const std::string& bytes);
-
 }  // namespace quilo

@@ -44,6 +44,13 @@ public:
     virtual bool Append(const std::string& bytes) = 0;
 };
 
+// The outcome of replacing a file's whole content.
+struct ReplaceResult {
+    enum Status { Done, CannotCreate, ShortWrite, CannotReplace } status = Done;
+    int error = 0;  // the system's error number when not Done
+    bool ok() const { return status == Done; }
+};
+
 class Platform {
 public:
     virtual ~Platform() = default;
@@ -73,6 +80,12 @@ public:
     // Opens a file with an exclusive lock; null when it cannot be opened or
     // another program holds it. With create, an existing file is replaced.
     virtual std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) = 0;
+
+    // Replaces the file's whole content through a temporary file in the same
+    // folder (the old file's permissions; where a symbolic link points) that
+    // is synced and renamed over it: a crash leaves the old file or the new
+    // one, never part of one. On failure the old file is untouched.
+    virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;
 
     // The clock.
     virtual TimePoint Now() = 0;

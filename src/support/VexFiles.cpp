@@ -1,12 +1,10 @@
 // Path, URL, whole-file and process helpers of VexUtils.h.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 
 #include "support/MessageBoxes.h"
 #include "support/VexUtils.h"
@@ -156,62 +154,36 @@ bool FileExists(const std::string& path) {
 }
 
 std::string Loadstring(const std::string& fileName) {
+    // Read while other programs may go on reading and writing the file.
     if (fileName.empty()) return "";
-    int fd = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return "";
-    struct stat st {};
-    std::string text;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        char buf[65536];
-        for (;;) {
-            ssize_t n = ::read(fd, buf, sizeof buf);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) {
-                text.clear();
-                break;
-            }
-            if (n == 0) break;
-            text.append(buf, std::size_t(n));
-        }
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::status(fileName, ec)) || ec) return "";
+    try {
+        std::ifstream in(fileName, std::ios::binary);
+        if (!in) return "";
+        std::string text;
+        char buffer[65536];
+        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
+            text.append(buffer, std::size_t(in.gcount()));
+        if (in.bad()) return "";
+        return text;
+    } catch (const std::exception&) {
+        return "";
     }
-    ::close(fd);
-    return text;
 }
 
 void Savestring(const std::string& fileName, const std::string& text) {
     if (text.empty()) {
-        ::unlink(fileName.c_str());
+        std::error_code ec;
+        fs::remove(fileName, ec);
         return;
     }
     // Written beside the target and renamed over it, so a crash leaves
     // either the old file or the new one, never half of one.
-    std::string temp = fileName + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0) return;
-    struct stat old {};
-    ::fchmod(fd, ::stat(fileName.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
-
-    std::size_t written = 0;
-    int error = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error = errno;
-            break;
-        }
-        if (n == 0) break;
-        written += std::size_t(n);
-    }
-    if (written == text.size()) (void)::fdatasync(fd);
-    ::close(fd);
-    if (written < text.size()) {
-        ::unlink(temp.c_str());
+    ReplaceResult r = ThePlatform().ReplaceFile(fileName, text);
+    if (r.status == ReplaceResult::ShortWrite)
         InfoBox("VexUtils: Savestring: " + fileName + "\r\n" +
-                "Failed to write with error code=" + std::to_string(error));
-        return;
-    }
-    if (::rename(temp.c_str(), fileName.c_str()) != 0) ::unlink(temp.c_str());
+                "Failed to write with error code=" + std::to_string(r.error));
 }
 
 bool FileAgeDate(const std::string& fileName, DateTime& out) {

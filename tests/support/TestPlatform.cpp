@@ -90,6 +90,10 @@ std::unique_ptr<LockedFile> TestPlatform::OpenExclusive(const std::string& path,
     return posix::OpenExclusive(path, create);
 }
 
+ReplaceResult TestPlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
+    return posix::ReplaceFile(path, bytes);
+}
+
 void TestPlatform::Sleep(int milliseconds) {
     sleeps.push_back(milliseconds);
     Advance(milliseconds);

@@ -165,6 +165,10 @@ std::unique_ptr<LockedFile> HostPlatform::OpenExclusive(const std::string& path,
     return posix::OpenExclusive(path, create);
 }
 
+ReplaceResult HostPlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
+    return posix::ReplaceFile(path, bytes);
+}
+
 TimePoint HostPlatform::Now() { return std::chrono::system_clock::now(); }
 
 DateTime HostPlatform::ToLocal(TimePoint t) {

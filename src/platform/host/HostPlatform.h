@@ -19,6 +19,7 @@ public:
     bool MoveToTrash(const std::string& path) override;
     Rect DesktopWorkArea() override;
     std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;
+    ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override;
     TimePoint Now() override;
     DateTime ToLocal(TimePoint t) override;
     std::string ShortDate(const DateTime& local) override;

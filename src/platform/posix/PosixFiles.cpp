@@ -5,9 +5,12 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <climits>
 #include <fstream>
 
@@ -54,6 +57,69 @@ std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) 
         return nullptr;
     }
     return std::make_unique<PosixLockedFile>(fd);
+}
+
+namespace {
+
+// Writes all bytes; the error number of a failed write, 0 when all went.
+int WriteAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        done += std::size_t(n);
+    }
+    return 0;
+}
+
+std::atomic<unsigned> g_tempCounter{0};
+
+}  // namespace
+
+ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes) {
+    // Write where a symbolic link points, so that the link itself stays.
+    std::string target = fileName;
+    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
+        target = real;
+        std::free(real);
+    }
+    struct stat st {};
+    bool existed = ::stat(target.c_str(), &st) == 0;
+
+    std::size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+               std::to_string(g_tempCounter.fetch_add(1));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) return {ReplaceResult::CannotCreate, errno};
+    }
+    if (fd < 0) return {ReplaceResult::CannotCreate, EEXIST};
+
+    ReplaceResult result;
+    if (::fchmod(fd, existed ? (st.st_mode & 07777) : 0644) != 0)
+        result = {ReplaceResult::ShortWrite, errno};
+    // The data reaches the disk before the rename, so a crash leaves either
+    // the old or the new file, never a short one.
+    if (result.ok()) {
+        if (int error = WriteAll(fd, bytes)) result = {ReplaceResult::ShortWrite, error};
+    }
+    if (result.ok() && ::fdatasync(fd) != 0) result = {ReplaceResult::ShortWrite, errno};
+    if (::close(fd) != 0 && result.ok()) result = {ReplaceResult::ShortWrite, errno};
+    if (result.ok() && ::rename(temp.c_str(), target.c_str()) != 0)
+        result = {ReplaceResult::CannotReplace, errno};
+    // The folder is not synced: a rename lost in a crash leaves the previous
+    // complete file, and skipping it keeps each write (several at start-up) cheap.
+    if (!result.ok()) ::unlink(temp.c_str());
+    return result;
 }
 
 std::vector<std::string> ProcessImages() {
