@@ -1,0 +1,50 @@
+// make_assets: draws the pictures of the Quillon start program (the main
+// window's backdrop, the five action-panel icons, the tip arrows and the
+// application icon) and the two sample PDF manuals of the demo installation.
+//
+// Usage: make_assets <output root>
+//   writes <root>/resources/images/*.png and <root>/demo/manuals/*.pdf
+//
+// Everything is drawn with QPainter from code, so the output is the same on
+// every run (a fixed random seed places the soft lights).
+
+#include "assets.h"
+
+using namespace assets;
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    QString preview;
+    if (args.size() == 3 && args.at(0) == QLatin1String("--preview")) {
+        preview = QDir(args.at(1)).absolutePath();
+        args = args.mid(2);
+    }
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: make_assets [--preview <folder>] <output root>\n"
+                             "  writes resources/images/*.png and demo/manuals/*.pdf under the root;\n"
+                             "  with --preview the manual pages go to the folder as PNG pictures instead\n");
+        return 2;
+    }
+    registerFonts();
+    const QString root = QDir(args.at(0)).absolutePath();
+    const QString images = root + QStringLiteral("/resources/images/");
+
+    bool ok = true;
+    const QImage backdrop = makeBackdrop();
+    ok &= savePng(backdrop, images + QStringLiteral("backdrop.png"));
+    ok &= savePng(iconStart(), images + QStringLiteral("panel1.png"));
+    ok &= savePng(iconGuide(), images + QStringLiteral("panel2.png"));
+    ok &= savePng(iconPdf(), images + QStringLiteral("panel3.png"));
+    ok &= savePng(iconDownload(), images + QStringLiteral("panel4.png"));
+    ok &= savePng(iconGlobe(), images + QStringLiteral("panel5.png"));
+    ok &= savePng(iconArrow(false), images + QStringLiteral("arrow_left.png"));
+    ok &= savePng(iconArrow(true), images + QStringLiteral("arrow_right.png"));
+    ok &= savePng(iconApp(), images + QStringLiteral("quilo.png"));
+
+    ok &= writeGuide(root + QStringLiteral("/demo/manuals/quiloguide.pdf"), backdrop, preview);
+    ok &= writeManual(root + QStringLiteral("/demo/manuals/quilo.pdf"), backdrop, preview);
+    return ok ? 0 : 1;
+}
