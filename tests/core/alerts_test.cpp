@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "MakerSite.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "config/IniFile.h"
 #include "messages/Eligibility.h"
@@ -98,15 +99,8 @@ protected:
 
     // Lines of the log after its first, without stamps and heap figures.
     std::vector<std::string> LogTexts() const {
-        std::string log = test::ReadFile(platform.Root() + "qv/quilo.log");
-        std::vector<std::string> texts;
-        std::size_t pos = log.find("\r\n");
-        while (pos != std::string::npos && pos + 2 < log.size()) {
-            std::size_t next = log.find("\r\n", pos + 2);
-            std::string line = log.substr(pos + 2, next - pos - 2).substr(13);
-            texts.push_back(line.substr(0, line.rfind("[Mem:")));
-            pos = next;
-        }
+        std::vector<std::string> texts = test::LogEntries(platform.Root() + "qv/quilo.log");
+        if (!texts.empty()) texts.erase(texts.begin());  // "Logging Initialized. ..."
         return texts;
     }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "support/uLogging.h"
 
@@ -72,16 +73,8 @@ protected:
     void StartLog() { InitLogging("", true, false); }
     // The texts of the entries after the first line, without stamp and heap figure.
     std::vector<std::string> LogTexts() const {
-        std::string log = test::ReadFile(ChangeFileExt(platform.exePath, ".log"));
-        std::vector<std::string> texts;
-        std::size_t pos = log.find("\r\n");
-        while (pos != std::string::npos && pos + 2 < log.size()) {
-            std::size_t next = log.find("\r\n", pos + 2);
-            std::string line = log.substr(pos + 2, next - pos - 2);
-            line = line.substr(13);  // "hh:mm:ss.mmm "
-            texts.push_back(line.substr(0, line.rfind("[Mem:")));
-            pos = next;
-        }
+        std::vector<std::string> texts = test::LogEntries(ChangeFileExt(platform.exePath, ".log"));
+        if (!texts.empty()) texts.erase(texts.begin());  // "Logging Initialized. ..."
         return texts;
     }
 

@@ -2,24 +2,18 @@
 // maker site: the upgrade window, reuse of the versions service, what stays
 // when the data is invalid, automatic checks off, and forced reloads. The
 // site counts the downloads.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MakerSite.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
 #include "net/WebAccess.h"
@@ -33,32 +27,21 @@ namespace fs = std::filesystem;
 namespace quilo {
 namespace {
 
-std::string VersionsFile(const std::string& text) {
-    uLongf n = compressBound(uLong(text.size()));
-    std::string z(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
-              uLong(text.size()), Z_BEST_COMPRESSION);
-    z.resize(n);
-    char size[16];
-    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ TmbVersData::kSizeMask);
-    return "#MBV" + std::string(size) + z;
+using test::ClosedLocalHost;
+
+std::string VersionsFile(const std::string& text) { return test::CompressedVersionsFile(text); }
+
+// The log entries without their nesting.
+std::vector<std::string> LogTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    for (const std::string& e : test::LogEntries(path)) texts.push_back(test::WithoutNesting(e));
+    return texts;
 }
 
 // A versions file listing this program between lowest and newest.
 std::string Listing(const std::string& lowest, const std::string& newest) {
     return VersionsFile("[upgrades=exes]\r\nqvmenu=1.0.0.0,9.0.0.0,x,qv.exe\r\nquilo=" + lowest + "," + newest +
                         ",x,quilosetup.exe\r\n[r]\r\n[alerts=msgs]\r\n[end]\r\n");
-}
-
-std::vector<std::string> LogTexts(const std::string& path) {
-    std::vector<std::string> texts;
-    std::istringstream in(test::ReadFile(path));
-    static const std::regex line(R"(^(?:\d{6} )?\d\d:\d\d:\d\d\.\d{3} -*(.*)\[Mem: [\d,]+\]\r?$)");
-    std::string l;
-    std::smatch m;
-    while (std::getline(in, l))
-        if (std::regex_match(l, m, line)) texts.push_back(m[1]);
-    return texts;
 }
 
 // The lines the checks themselves write.
@@ -69,18 +52,6 @@ std::vector<std::string> CheckLines(const std::vector<std::string>& log) {
         for (const char* p : prefixes)
             if (e.rfind(p, 0) == 0) lines.push_back(e);
     return lines;
-}
-
-std::string DownHost() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 }
 
 class InternetChecksTest : public ::testing::Test {
@@ -221,7 +192,7 @@ TEST_F(InternetChecksTest, InvalidDataKeepsTheResultsOfTheLastGoodCheck) {
 }
 
 TEST_F(InternetChecksTest, NoServerAndNoCopy) {
-    ::setenv("QUILO_MAKER_HOST", DownHost().c_str(), 1);
+    ::setenv("QUILO_MAKER_HOST", ClosedLocalHost().c_str(), 1);
     tConfigData& config = Start();
     EXPECT_FALSE(config.InternetChecks());
     ASSERT_NE(config.FVersions, nullptr);

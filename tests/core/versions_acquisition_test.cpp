@@ -3,23 +3,17 @@
 // it when the server fails, forced loads, and the log of all that.
 #include "versions/mbVers.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "MakerSite.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 #include "support/VexUtils.h"
@@ -32,17 +26,10 @@ namespace quilo {
 namespace {
 
 using site::Fault;
+using test::ClosedLocalHost;
 
-std::string VersionsFile(const std::string& text) {
-    uLongf n = compressBound(uLong(text.size()));
-    std::string z(n, '\0');
-    compress2(reinterpret_cast<Bytef*>(z.data()), &n, reinterpret_cast<const Bytef*>(text.data()),
-              uLong(text.size()), Z_BEST_COMPRESSION);
-    z.resize(n);
-    char size[16];
-    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ TmbVersData::kSizeMask);
-    return "#MBV" + std::string(size) + z;
-}
+std::string VersionsFile(const std::string& text) { return test::CompressedVersionsFile(text); }
+std::vector<std::string> LogTexts(const std::string& path) { return test::LogEntries(path); }
 
 std::string Text(const std::string& newest) {
     return "[upgrades=exes]\r\nquilo=3.50.0.0," + newest + ",x,quilosetup.exe\r\n[r]\r\n[alerts=msgs]\r\n[end]\r\n";
@@ -53,17 +40,6 @@ std::string Scrambled(std::string bytes) {
     return bytes;
 }
 
-std::vector<std::string> LogTexts(const std::string& path) {
-    std::vector<std::string> texts;
-    std::istringstream in(test::ReadFile(path));
-    static const std::regex line(R"(^(?:\d{6} )?\d\d:\d\d:\d\d\.\d{3} (.*)\[Mem: [\d,]+\]\r?$)");
-    std::string l;
-    std::smatch m;
-    while (std::getline(in, l))
-        if (std::regex_match(l, m, line)) texts.push_back(m[1]);
-    return texts;
-}
-
 // The log entries that start with the given text (nesting ignored).
 std::vector<std::string> Entries(const std::vector<std::string>& log, const std::string& start) {
     std::vector<std::string> found;
@@ -72,19 +48,6 @@ std::vector<std::string> Entries(const std::vector<std::string>& log, const std:
         if (text.rfind(start, 0) == 0) found.push_back(text);
     }
     return found;
-}
-
-// "127.0.0.1:<port>" of a port on which nothing listens: a server that is down.
-std::string DownHost() {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 }
 
 class VersionsAcquisitionTest : public ::testing::Test {
@@ -138,7 +101,7 @@ protected:
     const std::string shared = platform.Root() + "docs/marrowby/";
     const std::string copy = shared + "mbvers.dat";
     const std::string location = site.Host() + "/exes/mbvers.dat";
-    const std::string down = DownHost() + "/exes/mbvers.dat";
+    const std::string down = ClosedLocalHost() + "/exes/mbvers.dat";
     const DateTime today{2026, 12, 13, 8, 0, 0, 0};
     const DateTime yesterday{2026, 12, 12, 23, 0, 0, 0};
 
@@ -197,7 +160,7 @@ TEST_F(VersionsAcquisitionTest, ServiceFieldsAfterConstruction) {
 // its first "?", the rest is the file. Nothing here gives one, but the class
 // keeps the mode.
 TEST_F(VersionsAcquisitionTest, PasswordMeansFtpMode) {
-    const std::string server = DownHost();
+    const std::string server = ClosedLocalHost();
     NewLog();
     TmbVers vers(server + "?exes/mbvers.dat", "maker", "secret");
     EXPECT_TRUE(vers.FFtpMode);

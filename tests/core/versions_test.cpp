@@ -6,17 +6,18 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "support/uLogging.h"
 #include "versions/Inflate.h"
 
 namespace quilo {
 namespace {
+
+std::vector<std::string> LogTexts(const std::string& path) { return test::LogEntries(path); }
 
 // zlib stream of a text (RFC 1950).
 std::string Deflate(const std::string& text) {
@@ -39,18 +40,6 @@ std::string SizeField(std::uint32_t s, bool lower = false) {
 std::string VersionsFile(const std::string& text, bool compressed = true) {
     if (!compressed) return "#MBV00000000" + text;
     return "#MBV" + SizeField(std::uint32_t(text.size()) ^ TmbVersData::kSizeMask) + Deflate(text);
-}
-
-// The entries of the log without stamps and heap figures (nesting kept).
-std::vector<std::string> LogTexts(const std::string& path) {
-    std::vector<std::string> texts;
-    std::istringstream in(test::ReadFile(path));
-    static const std::regex line(R"(^(?:\d{6} )?\d\d:\d\d:\d\d\.\d{3} (.*)\[Mem: [\d,]+\]\r?$)");
-    std::string l;
-    std::smatch m;
-    while (std::getline(in, l))
-        if (std::regex_match(l, m, line)) texts.push_back(m[1]);
-    return texts;
 }
 
 const std::string kText =
