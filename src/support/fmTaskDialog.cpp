@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -15,6 +16,17 @@
 namespace quilo {
 
 namespace {
+// A wrapping label is as wide as its longest line needs, between the
+// dialog's narrowest and widest text, so short lines never break early.
+void FitWidth(QLabel* label) {
+    QFontMetrics fm(label->font());
+    int widest = 0;
+    for (const QString& line : label->text().split(QLatin1Char('\n')))
+        widest = qMax(widest, fm.horizontalAdvance(line));
+    label->setMinimumWidth(qBound(320, widest + 4, 640));
+    label->setMaximumWidth(640);
+}
+
 QIcon IconFor(int icon) {
     QStyle* s = QApplication::style();
     switch (icon) {
@@ -74,8 +86,7 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
     instruction->setTextInteractionFlags(Qt::TextSelectableByMouse);
     instruction->setFont(PixelFont(UiFamily(), 16, false));
     instruction->setStyleSheet(QStringLiteral("color: rgb(0, 51, 153);"));
-    instruction->setMinimumWidth(320);
-    instruction->setMaximumWidth(640);
+    FitWidth(instruction);
     texts->addWidget(instruction);
     if (!spec.content.empty()) {
         auto* content = new QLabel(FromAnsi(spec.content), body);
@@ -84,7 +95,7 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
         content->setTextFormat(Qt::PlainText);
         content->setTextInteractionFlags(Qt::TextSelectableByMouse);
         content->setFont(PixelFont(UiFamily(), 12, false));
-        content->setMaximumWidth(640);
+        FitWidth(content);
         texts->addWidget(content);
     }
     texts->addStretch(1);

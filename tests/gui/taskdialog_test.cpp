@@ -1,0 +1,71 @@
+// The task dialog form: its texts, buttons in order, default button, check
+// box and the answers it gives.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/fmTaskDialog.h"
+
+using namespace quilo;
+
+namespace {
+
+TaskDialogSpec Spec(int buttons, int defaultButton, const std::string& check) {
+    TaskDialogSpec spec;
+    spec.title = "Check for Message from Marrowby";
+    spec.instruction = "There is a new message.\nSecond line of the text.";
+    spec.content = "More about it.";
+    spec.icon = IconInformation;
+    spec.buttons = buttons;
+    spec.defaultButton = defaultButton;
+    spec.checkBoxText = check;
+    return spec;
+}
+
+TEST(TaskDialog, ShowsTextsButtonsAndDefault) {
+    TTaskDialogForm form(Spec(BtnOk | BtnCancel, IdCancel, "Don't offer this message again.\n"));
+    EXPECT_EQ(form.windowTitle(), "Check for Message from Marrowby");
+    auto* instruction = form.findChild<QLabel*>("instruction");
+    ASSERT_NE(instruction, nullptr);
+    EXPECT_EQ(instruction->text(), "There is a new message.\nSecond line of the text.");
+    EXPECT_GE(instruction->minimumWidth(),
+              instruction->fontMetrics().horizontalAdvance("Second line of the text."));
+    ASSERT_NE(form.findChild<QLabel*>("content"), nullptr);
+    ASSERT_NE(form.findChild<QLabel*>("icon"), nullptr);
+    ASSERT_NE(form.Button(IdOk), nullptr);
+    ASSERT_NE(form.Button(IdCancel), nullptr);
+    EXPECT_EQ(form.Button(IdYes), nullptr);
+    EXPECT_TRUE(form.Button(IdCancel)->isDefault());
+    EXPECT_FALSE(form.Button(IdOk)->isDefault());
+    ASSERT_NE(form.CheckBox(), nullptr);
+    EXPECT_EQ(form.CheckBox()->text(), "Don't offer this message again.");
+}
+
+TEST(TaskDialog, AnswersWithThePressedButtonAndTheBox) {
+    TTaskDialogForm form(Spec(BtnYes | BtnNo, IdYes, "Remember"));
+    form.show();
+    form.CheckBox()->setChecked(true);
+    QTest::mouseClick(form.Button(IdNo), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(form.Answer().button, IdNo);
+    EXPECT_TRUE(form.Answer().checked);
+}
+
+TEST(TaskDialog, ClosingWithoutAButtonIsCancelAndAnEmptyTitleIsTheApplications) {
+    TTaskDialogForm form(Spec(BtnOk, 0, ""));
+    TaskDialogSpec untitled = Spec(BtnOk, 0, "");
+    untitled.title.clear();
+    TTaskDialogForm plain(untitled);
+    EXPECT_EQ(plain.windowTitle(), "Quillon Start Program");
+    form.show();
+    QTest::keyClick(&form, Qt::Key_Escape);
+    EXPECT_EQ(form.Answer().button, IdCancel);
+    EXPECT_FALSE(form.Answer().checked);
+    EXPECT_EQ(form.CheckBox(), nullptr);
+    EXPECT_TRUE(form.Button(IdOk)->isDefault());
+}
+
+}  // namespace
