@@ -5,8 +5,9 @@
 # the launcher at it). Files left there by an earlier run (quilo.ini, the log)
 # are kept, so a second run shows what a second start does; --fresh starts
 # over. Without a display the launcher runs under Xvfb: screenshots of the
-# window, of a highlighted panel with its hint and of the Settings menu are
-# saved in build/demo-run/, then the launcher is closed with Esc.
+# window, a highlighted panel with its hint, the Settings menu, the window-size
+# picker, the change notes, the About box and Contact Us are saved in
+# build/demo-run/, then the launcher is closed with Esc.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
