@@ -44,7 +44,7 @@ std::string Scrambled(std::string bytes) {
 std::vector<std::string> Entries(const std::vector<std::string>& log, const std::string& start) {
     std::vector<std::string> found;
     for (const std::string& e : log) {
-        const std::string text = e.substr(std::min(e.size(), e.find_first_not_of('-')));
+        const std::string text = test::WithoutNesting(e);
         if (text.rfind(start, 0) == 0) found.push_back(text);
     }
     return found;
