@@ -5,6 +5,8 @@
 
 #include "config/MakerSite.h"
 #include "messages/Alerts.h"
+#include "support/MessageBoxes.h"
+#include "versions/Inflate.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "tips/WebWinManager.h"
@@ -19,6 +21,12 @@ constexpr std::int32_t kDefaultTimerDelay = 10;   // seconds
 constexpr std::int32_t kMaxTimerDelay = 30;       // seconds
 // This program's key in the upgrade section of the versions file.
 constexpr const char* kProgramKey = "quilo";
+// The maker's key built into the program; the release build of the maker
+// names it (CMake option QUILO_MAKER_KEY), other builds trust no key.
+#ifndef QUILO_MAKER_KEY_HEX
+#define QUILO_MAKER_KEY_HEX ""
+#endif
+constexpr const char* kMessageCheckCaption = "Check for Message from Marrowby";
 }  // namespace
 
 tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
@@ -79,6 +87,7 @@ bool tConfigData::InternetChecks() {
         LogStr("InternetChecks-mbVers.create");
         // A raised error leaves FVersions empty; the next call tries again.
         FVersions = std::make_unique<TmbVers>(FVersionsUrl, "", "");
+        FVersions->FMakerKey = MakerKey();
         LogFmt("mbVers.done [%s]", {VersionsValid() ? "Accessed" : "No Access"});
     }
     const bool valid = VersionsValid();
@@ -109,6 +118,86 @@ void tConfigData::StartupChecks() {
 void tConfigData::ReloadVersions() {
     if (!FVersions) InternetChecks();
     if (FVersions) FVersions->Reload();
+}
+
+std::string tConfigData::MakerKey() const {
+    return ReadString(kConfigSection, "makerkey", QUILO_MAKER_KEY_HEX);
+}
+
+std::string tConfigData::MessageFolder() const { return FExeFolder + "messages" + kPathSep; }
+
+bool tConfigData::GetNewVersion() { return FVersions && FVersions->GetUpgrade(kProgramKey); }
+
+std::string tConfigData::GetAlertMessage() {
+    return FVersions ? quilo::GetAlertMessage(*FVersions) : std::string();
+}
+
+void tConfigData::AlertMessageCheck(bool interactive) {
+    LogStr("AlertMessage Check");
+    if (interactive) ReloadVersions();
+    InternetChecks();
+    if (!VersionsValid()) {
+        if (interactive)
+            TaskMessageBox(nullptr,
+                           "Unable to access the Internet or the Marrowby web site. If you are sure "
+                           "you are connected to the Internet please try again later. If this "
+                           "problem persists please advise Marrowby of this problem via email.",
+                           kMessageCheckCaption, 64);
+        return;
+    }
+    if (!FMessageAvailable) {
+        if (interactive)
+            TaskMessageBox(nullptr,
+                           "The Marrowby web site was checked and there are no new messages from "
+                           "Marrowby.",
+                           kMessageCheckCaption, 64);
+        return;
+    }
+    std::string title = AlertTitle(*FVersions);
+    if (title.empty()) title = "Message from Marrowby";
+    const int answer = AskWithCheckBox(
+        title,
+        "A new message to users of this program is available from Marrowby. Do you want to view "
+        "this message now?",
+        "", IconInformation, IdOk, BtnOk | BtnCancel, "Don't offer this message again.\n");
+    if (answer < 0) {
+        // The box was ticked: the message is not offered again.
+        MarkAlertHandled(*FVersions);
+        return;
+    }
+    if (answer != IdOk) return;  // offered again by the next check
+
+    const std::string id = AlertId(*FVersions);
+    std::string text;
+    try {
+        text = GetAlertMessage();
+    } catch (const DecompressionError&) {
+        // A damaged file on the server is reported like a missing one: the
+        // message stays unhandled and is offered again once it is mended.
+        LogFmt("AlertMessage %s: the message file is damaged", {id});
+        text.clear();
+    }
+    if (text.empty()) {
+        LogFmt("AlertMessage %s: not downloaded", {id});
+        ShowTitled(title,
+                   "The message could not be downloaded from the Marrowby web site.\n\nIt will be "
+                   "offered again the next time the program checks for messages.");
+        return;
+    }
+    // Saved where "Browse PAST MESSAGES" finds it, then shown from there.
+    std::string folder = MessageFolder();
+    EnsureDirExists(folder);
+    const std::string path = WithTrailingBackslash(folder) + LowerCase(id) + ".rtf";
+    if (!ThePlatform().ReplaceFile(path, text).ok()) {
+        LogFmt("AlertMessage %s: not saved as %s", {id, path});
+        ShowTitled(title, "The message could not be saved as " + path +
+                              ".\n\nIt will be offered again the next time the program checks "
+                              "for messages.");
+        return;
+    }
+    LogFmt("AlertMessage %s saved", {id});
+    ViewMessages(path);
+    MarkAlertHandled(*FVersions);
 }
 
 void CreateConfig(const std::string& exePath) {

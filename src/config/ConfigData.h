@@ -60,6 +60,28 @@ public:
     // The versions service exists and its data is valid.
     bool VersionsValid() const;
 
+    // Downloads and starts the installer of this program's newest version
+    // (TmbVers::GetUpgrade); true when it was started and the launcher
+    // should close. False without a versions service.
+    bool GetNewVersion();
+    // The content of the message file of the selected alert record; empty
+    // when there is none or it could not be downloaded. A payload that is
+    // not a zlib stream raises DecompressionError.
+    std::string GetAlertMessage();
+    // Offers the waiting message from the maker, fetches it into the
+    // saved-message folder and opens the message viewer on it. Interactive
+    // (from the menu) it reloads the versions file first and also says when
+    // there is nothing new or the site cannot be reached; silent (at start)
+    // it shows only the offer.
+    void AlertMessageCheck(bool interactive);
+    // The folder the maker's messages are saved in and browsed from:
+    // "messages" in the program folder, with its trailing separator.
+    std::string MessageFolder() const;
+    // The maker's public key installers must be signed with (hexadecimal):
+    // the key "makerkey" of section "quilo", else the key built into the
+    // program (none unless the release build names one).
+    std::string MakerKey() const;
+
     // Where the versions file is fetched from: maker's host + "/exes/mbvers.dat",
     // without a scheme (the transport adds "https://").
     std::string FVersionsUrl;

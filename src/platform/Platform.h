@@ -86,6 +86,9 @@ public:
     // is synced and renamed over it: a crash leaves the old file or the new
     // one, never part of one. On failure the old file is untouched.
     virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;
+    // Lets the file be started as a program (its readers may run it);
+    // false when the permissions cannot be changed.
+    virtual bool MakeExecutable(const std::string& path) = 0;
 
     // The clock.
     virtual TimePoint Now() = 0;

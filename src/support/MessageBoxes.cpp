@@ -79,4 +79,34 @@ void ProcessMessages() {
     if (g_service) g_service->ProcessMessages();
 }
 
+void ReportError(const std::string& message) { InfoBox(message); }
+
+void ViewMessages(const std::string& target) {
+    if (g_service) g_service->ViewMessages(target);
+}
+
+void ViewTextFile(const std::string& title, const std::string& path) {
+    if (g_service) g_service->ViewTextFile(title, path);
+}
+
+namespace {
+bool g_progressOpen = false;
+}
+
+ProgressWindow::ProgressWindow() {
+    if (g_progressOpen || !g_service) return;
+    dialog_ = g_service->CreateProgressDialog();
+    g_progressOpen = dialog_ != nullptr;
+}
+
+ProgressWindow::~ProgressWindow() { reset(); }
+
+void ProgressWindow::reset() {
+    if (!dialog_) return;
+    dialog_.reset();
+    g_progressOpen = false;
+}
+
+bool ProgressWindowOpen() { return g_progressOpen; }
+
 }  // namespace quilo

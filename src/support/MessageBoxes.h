@@ -3,6 +3,8 @@
 // service: the Qt dialogs in the program, a scripted service in tests.
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace quilo {
@@ -35,6 +37,24 @@ struct TaskDialogAnswer {
     bool checked = false;
 };
 
+// The download progress window as the flows see it: what is downloaded, how
+// far it got, and whether the user asked to stop. Pause and Resume happen
+// inside SetPosition, which lets the interface handle pending input.
+class ProgressDialog {
+public:
+    virtual ~ProgressDialog() = default;
+    // Title of what is downloaded, its file name and the expected bytes.
+    virtual void InitProgress(const std::string& title, const std::string& fileName,
+                              std::uint32_t total) = 0;
+    // The red-to-maroon look of a download.
+    virtual void SetDownloadColours() = 0;
+    // Shows the window without making it modal.
+    virtual void Show() = 0;
+    // Bytes so far; handles pending input (Pause, Resume, Cancel, repaints).
+    virtual void SetPosition(std::uint32_t bytes) = 0;
+    virtual bool Cancelled() const = 0;
+};
+
 class DialogService {
 public:
     virtual ~DialogService() = default;
@@ -43,6 +63,13 @@ public:
     virtual TaskDialogAnswer ShowTaskDialog(const TaskDialogSpec& spec) = 0;
     // Lets the interface handle what is pending (repaints, input).
     virtual void ProcessMessages() = 0;
+    // A new progress window, not yet shown.
+    virtual std::unique_ptr<ProgressDialog> CreateProgressDialog() = 0;
+    // The saved-message viewer, modal: target is a folder (ending in the
+    // separator) or the path of one ".rtf" message shown first.
+    virtual void ViewMessages(const std::string& target) = 0;
+    // A text file in the text viewer over the main window, modal.
+    virtual void ViewTextFile(const std::string& title, const std::string& path) = 0;
 };
 
 // Installs the service the functions below use (null: none; they then answer Cancel).
@@ -62,5 +89,30 @@ int AskWithCheckBox(const std::string& title, const std::string& instruction,
                     const std::string& content, int icon, int defaultButton, int buttons,
                     const std::string& checkBoxText);
 void ProcessMessages();
+// The error report of the application's general error handling: the
+// message in a box with the application title.
+void ReportError(const std::string& message);
+void ViewMessages(const std::string& target);
+void ViewTextFile(const std::string& title, const std::string& path);
+
+// The one progress window of the process. Creating a second while the first
+// lives gives null; the window is released when the holder goes.
+class ProgressWindow {
+public:
+    ProgressWindow();
+    ~ProgressWindow();
+    ProgressWindow(const ProgressWindow&) = delete;
+    ProgressWindow& operator=(const ProgressWindow&) = delete;
+    ProgressDialog* get() const { return dialog_.get(); }
+    ProgressDialog* operator->() const { return dialog_.get(); }
+    explicit operator bool() const { return dialog_ != nullptr; }
+    // Releases the window now (the holder stays empty).
+    void reset();
+
+private:
+    std::unique_ptr<ProgressDialog> dialog_;
+};
+// True while a progress window exists.
+bool ProgressWindowOpen();
 
 }  // namespace quilo

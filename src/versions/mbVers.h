@@ -45,6 +45,13 @@ public:
     // Writes the raw file scrambled as the disk copy.
     void SaveToDisk(const std::string& raw);
 
+    // The upgrade of the program listed under the key: downloads its
+    // installer with a progress window, checks the maker's signature of it,
+    // saves it in the maker's folder under the common documents folder and
+    // starts it with FInstallerParams. True once the installer has been
+    // started; every failure is shown in one "Update Failed" box and logged.
+    bool GetUpgrade(const std::string& key);
+
     // The transport used for every download; owned.
     std::unique_ptr<tAbstractWebAccess> FWeb;
     // Scheme and host part of the location.
@@ -80,6 +87,9 @@ public:
     bool FStale = false;
     // A password was given: the FTP transport is in use.
     bool FFtpMode = false;
+    // The maker's public key (hexadecimal) that installers must be signed
+    // with; empty: no installer is trusted.
+    std::string FMakerKey;
 };
 
 }  // namespace quilo

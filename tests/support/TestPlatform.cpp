@@ -94,6 +94,8 @@ ReplaceResult TestPlatform::ReplaceFile(const std::string& path, const std::stri
     return posix::ReplaceFile(path, bytes);
 }
 
+bool TestPlatform::MakeExecutable(const std::string& path) { return posix::MakeExecutable(path); }
+
 void TestPlatform::Sleep(int milliseconds) {
     sleeps.push_back(milliseconds);
     Advance(milliseconds);
@@ -108,6 +110,43 @@ TaskDialogAnswer ScriptedDialogs::ShowTaskDialog(const TaskDialogSpec& spec) {
     TaskDialogAnswer a = answers.front();
     answers.erase(answers.begin());
     return a;
+}
+
+namespace {
+class ScriptedProgress : public ProgressDialog {
+public:
+    ScriptedProgress(ScriptedDialogs& owner, std::size_t index) : owner_(owner), index_(index) {}
+    ~ScriptedProgress() override { rec().destroyed = true; }
+    void InitProgress(const std::string& title, const std::string& fileName, std::uint32_t total) override {
+        rec().title = title;
+        rec().fileName = fileName;
+        rec().total = total;
+    }
+    void SetDownloadColours() override { rec().coloured = true; }
+    void Show() override { rec().shown = true; }
+    void SetPosition(std::uint32_t bytes) override {
+        rec().positions.push_back(bytes);
+        if (rec().cancelAt && bytes >= rec().cancelAt) rec().cancelled = true;
+        if (owner_.onPosition) owner_.onPosition(bytes);
+    }
+    bool Cancelled() const override { return owner_.progress[index_].cancelled; }
+
+private:
+    ProgressRecord& rec() { return owner_.progress[index_]; }
+    ScriptedDialogs& owner_;
+    std::size_t index_;
+};
+}  // namespace
+
+std::unique_ptr<ProgressDialog> ScriptedDialogs::CreateProgressDialog() {
+    progress.emplace_back();
+    progress.back().cancelAt = cancelNextAt;
+    return std::make_unique<ScriptedProgress>(*this, progress.size() - 1);
+}
+
+void ScriptedDialogs::ViewMessages(const std::string& target) {
+    viewedMessages.push_back(target);
+    viewedMessageTexts.push_back(ReadFile(target));
 }
 
 std::string ReadFile(const std::string& path) {

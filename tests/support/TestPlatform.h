@@ -3,7 +3,10 @@
 // records that the test reads and fills.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Platform.h"
@@ -59,6 +62,7 @@ public:
     Rect DesktopWorkArea() override { return workArea; }
     std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;
     ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override;
+    bool MakeExecutable(const std::string& path) override;
     TimePoint Now() override { return now_; }
     DateTime ToLocal(TimePoint t) override;
     std::string ShortDate(const DateTime& local) override;
@@ -69,6 +73,19 @@ public:
 private:
     std::string root_;
     TimePoint now_;
+};
+
+// What a scripted progress window was told, and a user who presses Cancel
+// once the given byte count has been reached.
+struct ProgressRecord {
+    std::string title, fileName;
+    std::uint32_t total = 0;
+    bool coloured = false;
+    bool shown = false;
+    bool destroyed = false;
+    std::vector<std::uint32_t> positions;
+    std::uint32_t cancelAt = 0;  // 0: never
+    bool cancelled = false;
 };
 
 // A dialog service that answers like a user from a queue and records what
@@ -86,6 +103,24 @@ public:
     void InfoBox(const std::string& text) override { infoBoxes.push_back(text); }
     TaskDialogAnswer ShowTaskDialog(const TaskDialogSpec& spec) override;
     void ProcessMessages() override { ++processed; }
+
+    // Progress windows made, in order; the next one cancels at this count.
+    std::vector<ProgressRecord> progress;
+    std::uint32_t cancelNextAt = 0;
+    // Called on every progress report (after it is recorded), e.g. to try a
+    // second operation while a download runs.
+    std::function<void(std::uint32_t)> onPosition;
+    std::unique_ptr<ProgressDialog> CreateProgressDialog() override;
+
+    // Targets the message viewer was opened on, and what it found there.
+    std::vector<std::string> viewedMessages;
+    std::vector<std::string> viewedMessageTexts;  // the target file's bytes
+    void ViewMessages(const std::string& target) override;
+    // (title, path) of every text file shown.
+    std::vector<std::pair<std::string, std::string>> viewedTexts;
+    void ViewTextFile(const std::string& title, const std::string& path) override {
+        viewedTexts.emplace_back(title, path);
+    }
 };
 
 // Reads a whole file; empty when missing.

@@ -165,6 +165,8 @@ std::unique_ptr<LockedFile> HostPlatform::OpenExclusive(const std::string& path,
     return posix::OpenExclusive(path, create);
 }
 
+bool HostPlatform::MakeExecutable(const std::string& path) { return posix::MakeExecutable(path); }
+
 ReplaceResult HostPlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
     return posix::ReplaceFile(path, bytes);
 }

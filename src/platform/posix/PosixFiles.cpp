@@ -122,6 +122,16 @@ ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes)
     return result;
 }
 
+bool MakeExecutable(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    mode_t mode = st.st_mode & 07777;
+    if (mode & S_IRUSR) mode |= S_IXUSR;
+    if (mode & S_IRGRP) mode |= S_IXGRP;
+    if (mode & S_IROTH) mode |= S_IXOTH;
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
 std::vector<std::string> ProcessImages() {
     std::vector<std::string> result;
     DIR* dir = ::opendir("/proc");

@@ -13,6 +13,8 @@ namespace quilo::posix {
 std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create);
 // Replaces a file's content atomically (see Platform::ReplaceFile).
 ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes);
+// Adds the run permission wherever the read permission is given.
+bool MakeExecutable(const std::string& path);
 // Executable path and first argument of every process in /proc.
 std::vector<std::string> ProcessImages();
 // Bytes in use on the heap (mallinfo2).

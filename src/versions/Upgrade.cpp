@@ -1,0 +1,201 @@
+// The self-upgrade: download of the new installer with the progress window,
+// its signature check, saving it in the maker's folder and starting it.
+#include <cstdio>
+#include <exception>
+
+#include "net/WebAccess.h"
+#include "support/MakerContacts.h"
+#include "support/MessageBoxes.h"
+#include "support/VexUtils.h"
+#include "support/uLogging.h"
+#include "versions/InstallerSignature.h"
+#include "versions/mbVers.h"
+
+namespace quilo {
+
+namespace {
+
+// A name that stays inside the folder it is saved in.
+bool IsPlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..") return false;
+    for (char c : name)
+        if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 32) return false;
+    return true;
+}
+
+// Clears the transport's progress callback however the download ends.
+class ProgressHookup {
+public:
+    explicit ProgressHookup(tAbstractWebAccess& web) : web_(web) {}
+    ~ProgressHookup() { web_.OnProgress = nullptr; }
+    ProgressHookup(const ProgressHookup&) = delete;
+    ProgressHookup& operator=(const ProgressHookup&) = delete;
+
+private:
+    tAbstractWebAccess& web_;
+};
+
+std::string SignatureProblem(SignatureCheck check, const std::string& name) {
+    switch (check) {
+        case SignatureCheck::NoKey:
+        case SignatureCheck::BadKey:
+            return "This copy of the program has no valid key to check Marrowby's signature of an "
+                   "installer with,\rso the new version cannot be installed from here.";
+        case SignatureCheck::NoSignature:
+            return "The installer " + name +
+                   " came without Marrowby's signature,\rso it was not started.";
+        case SignatureCheck::Mismatch:
+            return "The installer " + name +
+                   " does not carry Marrowby's signature\r(it may have been damaged or changed), so "
+                   "it was not started.";
+        case SignatureCheck::Valid:
+            break;
+    }
+    return "";
+}
+
+}  // namespace
+
+bool TmbVers::GetUpgrade(const std::string& key) {
+    // 1. The versions data stays valid whatever happens to the download.
+    LogStr("Mbvers.GetUpgrade");
+    FLastError.clear();
+    bool cancelled = false;
+    std::string name;
+
+    auto fail = [&](const std::string& error) {
+        FLastError = error;
+        std::string advice;
+        if (!cancelled)
+            advice = std::string("Please advise Marrowby by email, ") + kBugReportEmail +
+                     ", of this problem. \nMake the email subject line read " + name + " Install Error.";
+        ShowTaskMessage("Update Failed", FLastError, advice, IconError, "");
+        LogFmt("Mbvers.GetUpgrade.error %s", {FLastError});
+        return false;
+    };
+
+    if (ProgressWindowOpen() || !FWeb)
+        return fail("Another download is still running. Please wait until it has finished.");
+
+    // 2.
+    const int pos = FindKey(key);
+    if (pos < 0) return fail("Versions file does not show an update for key, " + key);
+
+    // 3.
+    std::string url = WithTrailingSlash(FHost) + GetUpgradePath(pos);
+    if (url.find("https://") == std::string::npos) url = "https://" + url;
+    name = UrlFileName(url);
+    LogFmt("Mbvers.GetUpgrade.Filesize %s", {url});
+    // The installer's name becomes a file in the maker's folder: it may not
+    // lead anywhere else.
+    const std::string listed = GetField(pos, 4);
+    if (!IsPlainFileName(listed) || !IsPlainFileName(name))
+        return fail("The versions file names the installer \"" + listed +
+                    "\",\rwhich is not a plain file name, so it was not downloaded.");
+    // Without a key nothing downloaded could be trusted: say so before
+    // fetching anything.
+    {
+        const SignatureCheck keyCheck = CheckInstallerSignature(FMakerKey, "", "");
+        if (keyCheck == SignatureCheck::NoKey || keyCheck == SignatureCheck::BadKey)
+            return fail(SignatureProblem(keyCheck, name));
+    }
+
+    // 4.
+    const std::int32_t size = FWeb->GetFileSize(url);
+    if (size <= 0)
+        return fail(
+            "Update item was found in the versions file\rbut update file was NOT found on web "
+            "site.\rThis is almost certainly due to an anti-virus\rprogram.");
+    LogFmt("Mbvers.GetUpgrade.Filesize %d", {size});
+
+    // 5. Download with the progress window.
+    std::string data;
+    {
+        LogStr("Mbvers.GetUpgrade.Progress.create");
+        ProgressWindow dialog;
+        if (!dialog) return fail("Another download is still running. Please wait until it has finished.");
+        LogStr("Mbvers.GetUpgrade.Progress.init");
+        dialog->InitProgress(kApplicationTitle, name, static_cast<std::uint32_t>(size));
+        LogStr("Mbvers.GetUpgrade.Progress.show");
+        dialog->SetDownloadColours();
+        dialog->Show();
+        ProcessMessages();
+        ProgressHookup hookup(*FWeb);
+        ProgressDialog* d = dialog.get();
+        FWeb->OnProgress = [d](const std::string&, std::uint32_t position, std::uint32_t, bool& cancel) {
+            d->SetPosition(position);
+            cancel = d->Cancelled();
+        };
+        LogStr("Mbvers.GetUpgrade.fww.getfile");
+        try {
+            data = FWeb->GetFile(url);
+        } catch (const std::exception&) {
+            data.clear();
+        }
+        cancelled = dialog->Cancelled();
+        dialog.reset();
+        ProcessMessages();
+    }
+    if (data.size() != static_cast<std::size_t>(size))
+        return fail(cancelled ? "Download Cancelled!" : "Download of file failed.");
+
+    // The maker's signature, published beside the installer.
+    const std::string signature = FWeb->GetFile(url + ".sig");
+    const SignatureCheck check = CheckInstallerSignature(FMakerKey, data, signature);
+    if (check != SignatureCheck::Valid) {
+        LogFmt("Mbvers.GetUpgrade.Signature %s refused", {name});
+        return fail(SignatureProblem(check, name));
+    }
+
+    // 6. Install.
+    LogStr("Mbvers.GetUpgrade.RunUpgrade");
+    std::string folder = WithTrailingBackslash(SpecialFolder(46)) + "marrowby" + kPathSep;
+    LogFmt("Mbvers.GetUpgrade.Run.EnsureDirExists=%s", {folder});
+    EnsureDirExists(folder);
+    const std::string target = WithTrailingBackslash(folder) + name;
+    std::string oldVersion;
+    if (FileExists(target)) {
+        if (IsProcessRunning(target)) {
+            FLastError = Format(
+                "The previous version of %s is apparently still running, so the executable cannot "
+                "be deleted and replaced by the new download.\n\nPlease close that program if you "
+                "can find it, then start this installer again. You may need to use task manager to "
+                "find and kill the process which should appear as %s.",
+                {target, name});
+            LogStr(FLastError);
+            ShowTaskMessage("Update Failed", FLastError, "", IconError, "");
+            return false;
+        }
+        oldVersion = FileVersionText(target);
+        int tries = 0;
+        while (tries < 5 && FileExists(target)) {
+            ++tries;
+            ThePlatform().Sleep(100);
+            std::remove(target.c_str());
+            ThePlatform().Sleep(100);
+        }
+        const char* status = FileExists(target) ? "Failed to delete" : "was deleted successfully";
+        LogFmt("Installer %s %s (tries: %d).", {target, status, tries});
+    }
+    LogStr("Mbvers.GetUpgrade.run.Save");
+    // The old installer is never started in place of the new one: a save
+    // that does not go through ends the upgrade.
+    const ReplaceResult saved = ThePlatform().ReplaceFile(target, data);
+    if (!saved.ok() || Loadstring(target) != data)
+        return fail("The new installer could not be saved as\r" + target + ".");
+    if (FileVersionText(target) == oldVersion)
+        LogStr("After saving download, Version number did not change");
+    if (!ThePlatform().MakeExecutable(target))
+        return fail("The new installer " + target + "\rcould not be made runnable.");
+    LogStr("Mbvers.GetUpgrade.Run.ShellExecute");
+    ShellRequest request;
+    request.verb = "open";
+    request.file = target;
+    request.params = FInstallerParams;
+    request.dir = "";
+    request.show = 1;
+    ThePlatform().ShellExecute(request);
+    return true;
+}
+
+}  // namespace quilo

@@ -1,0 +1,387 @@
+// The self-upgrade against a real local HTTPS maker site: the offer and its
+// texts, the download with the progress window, the maker's signature, the
+// installer's name, the earlier installer in the maker's folder, and the
+// start of the installer. The user's answers come from scripted dialogs; the
+// installer's start is recorded by the test platform.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "MakerSite.h"
+#include "PublishFormats.h"
+#include "Signing.h"
+#include "TestHelpers.h"
+#include "TestPlatform.h"
+#include "config/ConfigData.h"
+#include "launcher/StartupOffers.h"
+#include "net/WebAccess.h"
+#include "support/uLogging.h"
+#include "versions/InstallerSignature.h"
+#include "versions/mbVers.h"
+
+namespace fs = std::filesystem;
+
+namespace quilo {
+namespace {
+
+using test::ReadFile;
+
+const publish::KeyPair& MakerKeys() {
+    static const publish::KeyPair keys = publish::GenerateKeyPair();
+    return keys;
+}
+std::string MakerKeyHex() { return publish::HexOf(publish::RawPublicKey(MakerKeys().publicPem)); }
+
+// An installer of some size (several progress pieces), different per seed.
+std::string InstallerBytes(char seed, std::size_t size = 40000) {
+    std::string s = "#!/bin/sh\n# installer\n";
+    for (std::size_t i = s.size(); i < size; ++i) s += char('a' + (i * 7 + std::size_t(seed)) % 26);
+    return s;
+}
+
+std::vector<std::string> LogTexts(const std::string& path) {
+    std::vector<std::string> texts;
+    for (const std::string& e : test::LogEntries(path)) texts.push_back(test::WithoutNesting(e));
+    return texts;
+}
+
+bool Contains(const std::vector<std::string>& v, const std::string& s) {
+    return std::find(v.begin(), v.end(), s) != v.end();
+}
+
+class UpgradeTest : public ::testing::Test {
+protected:
+    UpgradeTest() {
+        saved_ = DefaultWebTimeouts();
+        SetDefaultWebTimeouts({5, 3});
+        platform.SetLocal({2026, 12, 13, 10, 0, 0, 0});
+        platform.version = "3.56.0.4";
+        fs::create_directories(platform.Root() + "docs");
+        Publish("quilo-setup-3.57.0.1.run", "3.57.0.1");
+        PutInstaller("quilo-setup-3.57.0.1.run", installer, true);
+    }
+    ~UpgradeTest() override {
+        if (ConfigData) FreeConfig();
+        ResetLogging();
+        SetDefaultWebTimeouts(saved_);
+    }
+
+    void Publish(const std::string& installerName, const std::string& newest,
+                 const std::string& lowest = "3.50.0.0") {
+        platform.WriteFile("site/exes/mbvers.dat",
+                           publish::PackVersions("[upgrades=exes]\r\nquilo=" + lowest + "," + newest +
+                                                     ",12/10/2026," + installerName +
+                                                     "\r\n[r]\r\n[alerts=msgs]\r\n[end]\r\n",
+                                                 true));
+    }
+    void PutInstaller(const std::string& name, const std::string& bytes, bool sign) {
+        platform.WriteFile("site/exes/" + name, bytes);
+        if (sign) platform.WriteFile("site/exes/" + name + ".sig", publish::Sign(MakerKeys().privatePem, bytes));
+    }
+    tConfigData& Start(const std::string& key) {
+        ResetLogging();
+        SetLogProbeWait(0);
+        CreateConfig(platform.exePath);
+        ConfigData->WriteString("quilo", "makerkey", key);
+        ConfigData->InternetChecks();
+        return *ConfigData;
+    }
+    std::string Target(const std::string& name = "quilo-setup-3.57.0.1.run") const {
+        return platform.Root() + "docs/marrowby/" + name;
+    }
+    std::vector<std::string> Log() const { return LogTexts(platform.Root() + "qv/quilo.log"); }
+    // The one "Update Failed" box shown.
+    const TaskDialogSpec& FailureBox() {
+        EXPECT_FALSE(dialogs.dialogs.empty());
+        const TaskDialogSpec& box = dialogs.dialogs.back();
+        EXPECT_EQ(box.title, "Update Failed");
+        EXPECT_EQ(box.icon, IconError);
+        return box;
+    }
+    int Requests(const std::string& path) const {
+        int n = 0;
+        for (const auto& r : site.Requests()) n += r.path == path;
+        return n;
+    }
+
+    test::TestPlatform platform;
+    test::ScriptedDialogs dialogs;
+    test::MakerSite site{platform.Root() + "site"};
+    const std::string installer = InstallerBytes('x');
+
+private:
+    WebTimeouts saved_;
+};
+
+TEST_F(UpgradeTest, AcceptedOfferDownloadsChecksSavesAndStartsTheInstaller) {
+    tConfigData& config = Start(MakerKeyHex());
+    ASSERT_EQ(config.FUpgradeVersion, "3.57.0.1");
+    dialogs.answers = {{IdYes, false}};
+
+    EXPECT_TRUE(doCheckUpgrade(config, false));
+
+    // The question, exactly as the user reads it.
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Upgrade Available");
+    EXPECT_EQ(dialogs.dialogs[0].instruction,
+              "A new version of Quillon Start Program is available\r\nfor a free upgrade. The new "
+              "version is build number 3.57.0.1.\r\n\r\nInstall the new version now?");
+    EXPECT_EQ(dialogs.dialogs[0].buttons, BtnYes | BtnNo);
+    // The progress window: made once, told what and how much, shown, removed.
+    ASSERT_EQ(dialogs.progress.size(), 1u);
+    const test::ProgressRecord& p = dialogs.progress[0];
+    EXPECT_EQ(p.title, "Quillon Start Program");
+    EXPECT_EQ(p.fileName, "quilo-setup-3.57.0.1.run");
+    EXPECT_EQ(p.total, installer.size());
+    EXPECT_TRUE(p.coloured && p.shown && p.destroyed);
+    ASSERT_FALSE(p.positions.empty());
+    EXPECT_EQ(p.positions.back(), installer.size());
+    EXPECT_FALSE(config.FVersions->FWeb->OnProgress) << "the callback is cleared after the download";
+    // Saved byte for byte, runnable, and started with the launcher's folder.
+    EXPECT_EQ(ReadFile(Target()), installer);
+    struct stat st {};
+    ASSERT_EQ(stat(Target().c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].verb, "open");
+    EXPECT_EQ(platform.shellCalls[0].file, Target());
+    EXPECT_EQ(platform.shellCalls[0].params, "/dir=\"" + platform.Root() + "qv/\"");
+    EXPECT_EQ(platform.shellCalls[0].show, 1);
+
+    const std::vector<std::string> log = Log();
+    for (const char* line : {"doCheckUpgrade.start", "doCheckUpgradeGetNewVersion", "Mbvers.GetUpgrade",
+                             "Mbvers.GetUpgrade.Progress.create", "Mbvers.GetUpgrade.fww.getfile",
+                             "Mbvers.GetUpgrade.RunUpgrade", "Mbvers.GetUpgrade.run.Save",
+                             "Mbvers.GetUpgrade.Run.ShellExecute", "doCheckUpgrade.GetNewVersion.done",
+                             "doCheckUpgrade.done"})
+        EXPECT_TRUE(Contains(log, line)) << line;
+    EXPECT_TRUE(Contains(log, "Mbvers.GetUpgrade.Filesize " + std::to_string(installer.size())));
+    EXPECT_TRUE(config.VersionsValid()) << "an upgrade leaves the versions data alone";
+}
+
+TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
+    const std::string other = InstallerBytes('y');
+    const std::string validSig = publish::Sign(MakerKeys().privatePem, installer);
+    const publish::KeyPair stranger = publish::GenerateKeyPair();
+    struct Case {
+        const char* name;
+        std::string key;
+        std::string signature;  // "-": no signature file
+        const char* instructionStart;
+    } cases[] = {
+        {"no key configured", "", validSig, "This copy of the program has no valid key"},
+        {"a key that is no key", "12345", validSig, "This copy of the program has no valid key"},
+        {"no signature file", MakerKeyHex(), "-", "The installer quilo-setup-3.57.0.1.run came without"},
+        {"truncated signature", MakerKeyHex(), validSig.substr(0, 40), "The installer quilo-setup-3.57.0.1.run came without"},
+        {"signature of another file", MakerKeyHex(), publish::Sign(MakerKeys().privatePem, other),
+         "The installer quilo-setup-3.57.0.1.run does not carry"},
+        {"signed by another key", MakerKeyHex(), publish::Sign(stranger.privatePem, installer),
+         "The installer quilo-setup-3.57.0.1.run does not carry"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(platform.Root() + "site/exes/quilo-setup-3.57.0.1.run.sig");
+        if (std::string(c.signature) != "-")
+            platform.WriteFile("site/exes/quilo-setup-3.57.0.1.run.sig", c.signature);
+        dialogs.dialogs.clear();
+        tConfigData& config = Start(c.key);
+        EXPECT_FALSE(config.GetNewVersion());
+        const TaskDialogSpec& box = FailureBox();
+        EXPECT_EQ(box.instruction.rfind(c.instructionStart, 0), 0u) << box.instruction;
+        EXPECT_NE(box.content.find("quilo-setup-3.57.0.1.run Install Error"), std::string::npos);
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_FALSE(fs::exists(Target())) << "an unchecked installer is not even saved";
+        FreeConfig();
+    }
+}
+
+TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
+    for (const char* name : {"../x.run", "..", "sub/x.run", "..\\x.run"}) {
+        SCOPED_TRACE(name);
+        Publish(name, "3.57.0.1");
+        dialogs.dialogs.clear();
+        tConfigData& config = Start(MakerKeyHex());
+        const std::size_t before = site.Requests().size();
+        EXPECT_FALSE(config.GetNewVersion());
+        EXPECT_NE(FailureBox().instruction.find("not a plain file name"), std::string::npos);
+        EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched for it";
+        EXPECT_TRUE(platform.shellCalls.empty());
+        FreeConfig();
+    }
+    EXPECT_FALSE(fs::exists(platform.Root() + "docs/x.run"));
+}
+
+TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
+    // No installer on the site: the server does not confirm it.
+    fs::remove(platform.Root() + "site/exes/quilo-setup-3.57.0.1.run");
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_FALSE(config.GetNewVersion());
+    EXPECT_EQ(FailureBox().instruction,
+              "Update item was found in the versions file\rbut update file was NOT found on web "
+              "site.\rThis is almost certainly due to an anti-virus\rprogram.");
+    EXPECT_EQ(dialogs.dialogs.back().content,
+              "Please advise Marrowby by email, bugs@marrowby.com, of this problem. \nMake the email "
+              "subject line read quilo-setup-3.57.0.1.run Install Error.");
+    EXPECT_TRUE(dialogs.progress.empty());
+
+    // The user cancels: no advice, nothing written.
+    PutInstaller("quilo-setup-3.57.0.1.run", installer, true);
+    dialogs.cancelNextAt = 5000;
+    EXPECT_FALSE(config.GetNewVersion());
+    EXPECT_EQ(FailureBox().instruction, "Download Cancelled!");
+    EXPECT_EQ(dialogs.dialogs.back().content, "");
+    EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_FALSE(config.FVersions->FWeb->OnProgress);
+
+    // The key is not listed at all.
+    EXPECT_FALSE(config.FVersions->GetUpgrade("qvmenu"));
+    EXPECT_EQ(FailureBox().instruction, "Versions file does not show an update for key, qvmenu");
+    EXPECT_TRUE(platform.shellCalls.empty());
+    EXPECT_TRUE(Contains(Log(), "Mbvers.GetUpgrade.error Download Cancelled!"));
+}
+
+TEST_F(UpgradeTest, AnEarlierInstallerIsReplacedOrTheUpgradeFails) {
+    tConfigData& config = Start(MakerKeyHex());
+    // An earlier download of the same name is deleted and replaced.
+    platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", "old installer");
+    EXPECT_TRUE(config.GetNewVersion());
+    EXPECT_EQ(ReadFile(Target()), installer);
+    EXPECT_TRUE(Contains(Log(), "Installer " + Target() + " was deleted successfully (tries: 1)."));
+
+    // Still running: the user is told, nothing is replaced or started.
+    platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", "old installer");
+    platform.processes = {Target()};
+    platform.shellCalls.clear();
+    EXPECT_FALSE(config.GetNewVersion());
+    EXPECT_EQ(FailureBox().instruction.rfind("The previous version of " + Target() + " is apparently still running", 0), 0u);
+    EXPECT_EQ(ReadFile(Target()), "old installer");
+    EXPECT_TRUE(platform.shellCalls.empty());
+
+    // Something that cannot be deleted or replaced (here a folder) in its
+    // place: the upgrade fails instead of starting what is there.
+    platform.processes.clear();
+    fs::remove(Target());
+    fs::create_directories(Target() + "/inside");
+    EXPECT_FALSE(config.GetNewVersion());
+    EXPECT_NE(FailureBox().instruction.find("could not be saved"), std::string::npos);
+    EXPECT_TRUE(platform.shellCalls.empty());
+}
+
+TEST_F(UpgradeTest, OneDownloadAtATime) {
+    tConfigData& config = Start(MakerKeyHex());
+    bool tried = false;
+    bool second = true;
+    dialogs.onPosition = [&](std::uint32_t) {
+        if (tried) return;
+        tried = true;
+        second = config.GetNewVersion();  // e.g. the menu during the download
+    };
+    EXPECT_TRUE(config.GetNewVersion());
+    EXPECT_TRUE(tried);
+    EXPECT_FALSE(second);
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].instruction,
+              "Another download is still running. Please wait until it has finished.");
+    EXPECT_EQ(dialogs.progress.size(), 1u);
+    EXPECT_EQ(ReadFile(Target()), installer);
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
+}
+
+TEST_F(UpgradeTest, TheCheckSaysWhyNothingIsOffered) {
+    struct Case {
+        const char* name;
+        bool siteUp;
+        std::string newest;  // "": this program is not listed
+        std::string message;
+    } cases[] = {
+        {"site down", false, "3.57.0.1",
+         "Unable to access the Internet or the Marrowby web site.\r\nPlease try again later. If this "
+         "problem persists please\r\ncontact Marrowby by phone or email."},
+        {"not listed", true, "",
+         "Marrowby web site was checked and there are no\r\nupgrades to this program available at "
+         "this time."},
+        {"same build", true, "3.56.0.4",
+         "The newest version available is 3.56.0.4. This is not newer\r\nthan the version you are "
+         "using."},
+    };
+    for (const Case& c : cases) {
+        for (bool interactive : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (interactive ? " interactive" : " silent"));
+            if (c.newest.empty())
+                platform.WriteFile("site/exes/mbvers.dat",
+                                   publish::PackVersions("[upgrades=exes]\r\nother=1.0.0.0,2.0.0.0,x,o.run\r\n[r]\r\n[alerts=msgs]\r\n[end]\r\n", true));
+            else
+                Publish("quilo-setup.run", c.newest);
+            fs::remove(platform.Root() + "docs/marrowby/mbvers.dat");
+            if (!c.siteUp) setenv("QUILO_MAKER_HOST", test::ClosedLocalHost().c_str(), 1);
+            dialogs.dialogs.clear();
+            tConfigData& config = Start(MakerKeyHex());
+            EXPECT_FALSE(doCheckUpgrade(config, interactive));
+            if (interactive) {
+                ASSERT_EQ(dialogs.dialogs.size(), 1u);
+                EXPECT_EQ(dialogs.dialogs[0].title, "Quillon Start Program");
+                EXPECT_EQ(dialogs.dialogs[0].instruction, c.message);
+            } else {
+                EXPECT_TRUE(dialogs.dialogs.empty()) << "silent mode only logs";
+            }
+            // The entry keeps the message's line breaks.
+            EXPECT_NE(ReadFile(platform.Root() + "qv/quilo.log").find("doCheckUpgrade.error exit: " + c.message),
+                      std::string::npos);
+            FreeConfig();
+            setenv("QUILO_MAKER_HOST", site.Host().c_str(), 1);
+        }
+    }
+}
+
+TEST_F(UpgradeTest, NoToTheOfferChangesNothing) {
+    tConfigData& config = Start(MakerKeyHex());
+    dialogs.answers = {{IdNo, false}};
+    EXPECT_FALSE(doCheckUpgrade(config, true));
+    EXPECT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_TRUE(dialogs.progress.empty());
+    EXPECT_TRUE(platform.shellCalls.empty());
+    EXPECT_EQ(Log().back(), "doCheckUpgrade.done");
+}
+
+TEST_F(UpgradeTest, StartupOffersAfterAnUpdateOnlyTheChangeNotes) {
+    // A first run counts as just updated: the change notes, no offer.
+    platform.WriteFile("qv/QuiloChanges.txt", "notes");
+    tConfigData& config = Start(MakerKeyHex());
+    ASSERT_TRUE(config.FJustUpdated);
+    EXPECT_FALSE(StartupOffers(config));
+    ASSERT_EQ(dialogs.viewedTexts.size(), 1u);
+    EXPECT_EQ(dialogs.viewedTexts[0].first, "Your Quillon Start Program has been Updated");
+    EXPECT_EQ(dialogs.viewedTexts[0].second, platform.Root() + "qv/QuiloChanges.txt");
+    EXPECT_TRUE(dialogs.dialogs.empty());
+    FreeConfig();
+
+    // The next start offers the upgrade; a Yes starts the installer.
+    dialogs.answers = {{IdYes, false}};
+    tConfigData& second = Start(MakerKeyHex());
+    ASSERT_FALSE(second.FJustUpdated);
+    EXPECT_TRUE(StartupOffers(second));
+    EXPECT_EQ(dialogs.dialogs.at(0).title, "Upgrade Available");
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
+}
+
+TEST(InstallerSignatureTest, KeysAreSixtyFourHexDigits) {
+    const std::string hex = MakerKeyHex();
+    EXPECT_EQ(MakerKeyFromHex(hex).size(), kMakerKeySize);
+    EXPECT_EQ(MakerKeyFromHex("  " + hex + "\r\n").size(), kMakerKeySize);
+    EXPECT_EQ(MakerKeyFromHex(hex.substr(1)), "");
+    EXPECT_EQ(MakerKeyFromHex(hex.substr(1) + "g"), "");
+    EXPECT_EQ(MakerKeyFromHex(""), "");
+    const std::string data = "installer";
+    const std::string sig = publish::Sign(MakerKeys().privatePem, data);
+    EXPECT_EQ(CheckInstallerSignature(hex, data, sig), SignatureCheck::Valid);
+    EXPECT_EQ(CheckInstallerSignature("", data, sig), SignatureCheck::NoKey);
+    EXPECT_EQ(CheckInstallerSignature(hex, data + "!", sig), SignatureCheck::Mismatch);
+    EXPECT_EQ(CheckInstallerSignature(hex, data, ""), SignatureCheck::NoSignature);
+}
+
+}  // namespace
+}  // namespace quilo
