@@ -18,7 +18,7 @@
 #include "app/QuiloApplication.h"
 #include "app/fmMain.h"
 #include "platform/host/HostPlatform.h"
-#include "support/fmTaskDialog.h"
+#include "app/LauncherDialogs.h"
 #include "widgets/Widgets.h"
 #else
 #include <QApplication>
@@ -67,7 +67,7 @@ int main(int argc, char** argv) {
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
     quilo::QuiloApplication app(argc, argv);
-    quilo::QtDialogService dialogs;
+    quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
     quilo::PrepareApplication();
     auto window = std::make_unique<quilo::TMainForm>("");

@@ -17,9 +17,9 @@ bool QuiloApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
-        InfoBox(e.what());
+        ReportError(e.what());
     } catch (...) {
-        InfoBox("Unknown error");
+        ReportError("Unknown error");
     }
     return false;
 }

@@ -2,6 +2,7 @@
 #include "app/fmMain.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,6 +17,8 @@
 #include "dosbox/fmAdjDbox.h"
 #include "launcher/LaunchActions.h"
 #include "launcher/MainWindowRules.h"
+#include "launcher/StartupOffers.h"
+#include "net/fmDlProgress.h"
 #include "platform/Platform.h"
 #include "support/ContactInfo.h"
 #include "support/MessageBoxes.h"
@@ -244,13 +247,18 @@ void TMainForm::BuildMenu() {
     connect(size, &QAction::triggered, this, [this] { miQuiloWindowSizeClick(); });
     miEditDosboxConf_ = add("miEditDosboxConf", QStringLiteral("*** Edit Dosbox.conf (ADVANCED USE ONLY)"));
     connect(miEditDosboxConf_, &QAction::triggered, this, [this] { miEditDosboxConfClick(); });
-    // The update and message checks and the message browser come with the
-    // upgrade and message flows; until then their items are shown disabled.
-    add("CheckforQuiloexeprogramupdate1", QStringLiteral("Check for Quilo.exe PROGRAM UPDATE"))
-        ->setEnabled(false);
-    add("CheckforNewMessagefromMarrowby1", QStringLiteral("Check for NEW MESSAGE  from Marrowby"))
-        ->setEnabled(false);
-    add("BrowseAlreadyviewedMessages1", QStringLiteral("Browse PAST MESSAGES"))->setEnabled(false);
+    miCheckUpdate_ = add("CheckforQuiloexeprogramupdate1", QStringLiteral("Check for Quilo.exe PROGRAM UPDATE"));
+    connect(miCheckUpdate_, &QAction::triggered, this, [this] { CheckforQuiloexeprogramupdate1Click(); });
+    miCheckMessage_ = add("CheckforNewMessagefromMarrowby1", QStringLiteral("Check for NEW MESSAGE  from Marrowby"));
+    connect(miCheckMessage_, &QAction::triggered, this, [this] { CheckforNewMessagefromMarrowby1Click(); });
+    connect(add("BrowseAlreadyviewedMessages1", QStringLiteral("Browse PAST MESSAGES")),
+            &QAction::triggered, this, [this] { BrowseAlreadyviewedMessages1Click(); });
+    // While a download runs, the commands that would start another one wait.
+    connect(popupMenu1_, &QMenu::aboutToShow, this, [this] {
+        const bool idle = !ProgressWindowOpen();
+        miCheckUpdate_->setEnabled(idle);
+        miCheckMessage_->setEnabled(idle);
+    });
     miInternetChecks_ = add("miInternetChecks", QStringLiteral("Enable Internet AUTO CHECKS on startup"));
     miInternetChecks_->setCheckable(true);
     connect(miInternetChecks_, &QAction::triggered, this, [this] { miInternetChecksClick(); });
@@ -327,16 +335,58 @@ bool TMainForm::webBeforeNavigate2(const QString& url) {
 void TMainForm::DoIdle() {
     if (idleDone_) return;
     idleDone_ = true;
+    bool upgraded = false;
     try {
-        ConfigData->StartupChecks();
-        // The offers after the checks (change notes after an update, the
-        // upgrade, a new message) join here with their flows.
+        upgraded = StartupOffers(*ConfigData);
     } catch (const std::exception& e) {
         InfoBox(std::string("Error happened in DoIdle, ") + e.what());
-        throw;  // on to the application's general error handling
+        // The general error handling reports it as well; nothing is thrown
+        // on into the event loop. The tips keep their start-up pace.
+        ReportError(e.what());
+        return;
+    }
+    if (upgraded) {
+        close();
+        return;
     }
     // From here on the tips rotate at the configured interval.
     pnMainMouseEnter();
+}
+
+void TMainForm::Guarded(const std::function<void()>& command) {
+    try {
+        command();
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+    if (closeAfterDownload_ && !ProgressWindowOpen()) close();
+}
+
+void TMainForm::CheckforQuiloexeprogramupdate1Click() {
+    Guarded([this] {
+        if (doCheckUpgrade(*ConfigData, true)) close();
+    });
+}
+
+void TMainForm::CheckforNewMessagefromMarrowby1Click() {
+    Guarded([] { ConfigData->AlertMessageCheck(true); });
+}
+
+void TMainForm::BrowseAlreadyviewedMessages1Click() {
+    Guarded([] { ViewMessages(ConfigData->MessageFolder()); });
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    // The download runs inside this window's handlers and through the
+    // store's transport: stop it first, and close once it has returned.
+    if (ProgressWindowOpen()) {
+        closeAfterDownload_ = true;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<TdlProgressForm*>(w)) dialog->SetCancelled(true);
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 // ---- pointer, panels, labels --------------------------------------------------

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -57,6 +58,9 @@ public:
     void miEditDosboxConfClick();
     void QuillonStarterChanges1Click();
     void AboutQuiloStartProgram1Click();
+    void CheckforQuiloexeprogramupdate1Click();
+    void CheckforNewMessagefromMarrowby1Click();
+    void BrowseAlreadyviewedMessages1Click();
     void lbContactClick();
 
 protected:
@@ -67,6 +71,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
@@ -81,6 +86,9 @@ private:
     void DoIdle();
     void EnableTimer();
     bool webBeforeNavigate2(const QString& url);
+    // Runs a menu command; an error it raises is reported, never thrown
+    // into the event loop.
+    void Guarded(const std::function<void()>& command);
 
     std::unique_ptr<Ui::TMainForm> ui_;
     std::string firstParam_;
@@ -99,6 +107,9 @@ private:
     QMenu* popupMenu1_ = nullptr;
     QAction* miEditDosboxConf_ = nullptr;
     QAction* miInternetChecks_ = nullptr;
+    QAction* miCheckUpdate_ = nullptr;
+    QAction* miCheckMessage_ = nullptr;
+    bool closeAfterDownload_ = false;
 };
 
 // The one main window of the run (null before and after).

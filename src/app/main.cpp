@@ -5,14 +5,14 @@
 #include "app/QuiloApplication.h"
 #include "platform/host/HostPlatform.h"
 #include "support/MessageBoxes.h"
-#include "support/fmTaskDialog.h"
+#include "app/LauncherDialogs.h"
 
 int main(int argc, char** argv) {
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
 
     quilo::QuiloApplication app(argc, argv);
-    quilo::QtDialogService dialogs;
+    quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
 
     // The first command-line parameter goes on to the DOS monitor.

@@ -13,7 +13,11 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "MakerSite.h"
+#include "PublishFormats.h"
+#include "Signing.h"
 #include "TestPlatform.h"
+#include "support/MessageBoxes.h"
 #include "app/Launcher.h"
 #include "app/fmMain.h"
 #include "app/uHintWin.h"
@@ -284,12 +288,7 @@ TEST_F(MainWindowTest, SettingsCommandsOpenTheirWindowsAndTargets) {
     platform.WriteFile("qv/dosbox.conf", "[sdl]\r\nwindowresolution=1024x768\r\n");
     platform.WriteFile("qv/manuals/quiloguide.pdf", "%PDF");
     Open();
-    for (QAction* a : form->PopupMenu1()->actions()) {
-        bool later = a->objectName() == "CheckforQuiloexeprogramupdate1" ||
-                     a->objectName() == "CheckforNewMessagefromMarrowby1" ||
-                     a->objectName() == "BrowseAlreadyviewedMessages1";
-        EXPECT_EQ(a->isEnabled(), !later) << a->objectName().toStdString();
-    }
+    for (QAction* a : form->PopupMenu1()->actions()) EXPECT_TRUE(a->isEnabled()) << a->objectName().toStdString();
     const std::string folder = platform.Root() + "qv/";
 
     form->miEditDosboxConfClick();
@@ -332,6 +331,39 @@ TEST_F(MainWindowTest, SettingsCommandsOpenTheirWindowsAndTargets) {
     EXPECT_EQ(dialogs.dialogs[1].instruction.rfind("MARROWBY OFFICE TIME NOW IS   ", 0), 0u);
 }
 
+TEST_F(MainWindowTest, TheUpdateAndMessageCommands) {
+    Open();
+    auto item = [this](const char* name) { return form->PopupMenu1()->findChild<QAction*>(QString::fromLatin1(name)); };
+    // Past messages are browsed in the program's own message folder.
+    item("BrowseAlreadyviewedMessages1")->trigger();
+    ASSERT_EQ(dialogs.viewedMessages.size(), 1u);
+    EXPECT_EQ(dialogs.viewedMessages[0], platform.Root() + "qv/messages/");
+    // With the site out of reach both checks say so.
+    item("CheckforQuiloexeprogramupdate1")->trigger();
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].instruction.rfind("Unable to access the Internet or the Marrowby web site.\r\n", 0), 0u);
+    item("CheckforNewMessagefromMarrowby1")->trigger();
+    ASSERT_EQ(dialogs.dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.dialogs[1].title, "Check for Message from Marrowby");
+    EXPECT_TRUE(form->isVisible());
+
+    // While a download runs the commands that reach the site wait, and the
+    // window does not close under it.
+    {
+        ProgressWindow download;
+        ASSERT_TRUE(download);
+        emit form->PopupMenu1()->aboutToShow();
+        EXPECT_FALSE(item("CheckforQuiloexeprogramupdate1")->isEnabled());
+        EXPECT_FALSE(item("CheckforNewMessagefromMarrowby1")->isEnabled());
+        EXPECT_TRUE(item("BrowseAlreadyviewedMessages1")->isEnabled());
+        EXPECT_FALSE(form->close());
+        EXPECT_TRUE(form->isVisible());
+    }
+    emit form->PopupMenu1()->aboutToShow();
+    EXPECT_TRUE(item("CheckforQuiloexeprogramupdate1")->isEnabled());
+    EXPECT_TRUE(item("CheckforNewMessagefromMarrowby1")->isEnabled());
+}
+
 TEST_F(MainWindowTest, AfterAnUpdateTheDosboxSizeIsPutBack) {
     const std::string conf = "# DOSBox settings\n[sdl]\nfullscreen=false\n[autoexec]\nmount c .\n";
     platform.WriteFile("qv/dosbox.conf", conf);
@@ -368,6 +400,64 @@ TEST_F(MainWindowTest, StartUpChecksRunOnceIdleWhenSwitchedOn) {
     QTest::qWait(50);
     EXPECT_EQ(ReadFile(log).find("InternetChecks"), std::string::npos);
     EXPECT_EQ(form->Timer1().interval(), 10000);
+}
+
+TEST_F(MainWindowTest, StartUpOffersThroughTheRealWindow) {
+    const publish::KeyPair keys = publish::GenerateKeyPair();
+    const std::string installer = "#!/bin/sh\necho installed\n";
+    platform.WriteFile("site/exes/mbvers.dat",
+                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
+                                             "[alerts=msgs]\r\n[end]\r\n", true));
+    platform.WriteFile("site/exes/q.run", installer);
+    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    platform.WriteFile("qv/QuiloChanges.txt", "What changed");
+    test::MakerSite site(platform.Root() + "site");
+    const std::string key = publish::HexOf(publish::RawPublicKey(keys.publicPem));
+    auto idleDone = [this] {
+        for (int i = 0; i < 300 && dialogs.infoBoxes.empty() &&
+                        ReadFile(platform.Root() + "qv/quilo.log").find("InternetChecks.done") == std::string::npos;
+             ++i)
+            QTest::qWait(10);
+        QTest::qWait(20);
+    };
+
+    // A first run counts as an update: the change notes, nothing offered.
+    platform.WriteFile("qv/quilo.ini", "[quilo]\r\nmakerkey=" + key + "\r\n");
+    Open();
+    idleDone();
+    ASSERT_EQ(dialogs.viewedTexts.size(), 1u);
+    EXPECT_EQ(dialogs.viewedTexts[0].first, "Your Quillon Start Program has been Updated");
+    EXPECT_TRUE(dialogs.dialogs.empty());
+    form.reset();
+    ResetLogging();
+
+    // The next start offers the upgrade; Yes downloads and starts the
+    // installer, and the window closes.
+    std::filesystem::remove(platform.Root() + "qv/quilo.log");
+    dialogs.answers = {{IdYes, false}};
+    Open();
+    idleDone();
+    for (int i = 0; i < 300 && form->isVisible(); ++i) QTest::qWait(10);
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Upgrade Available");
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].file, platform.Root() + "docs/marrowby/q.run");
+    EXPECT_FALSE(form->isVisible());
+    form.reset();
+    ResetLogging();
+
+    // A damaged versions file: the error is reported twice as the start-up
+    // checks do, and the window lives on.
+    std::filesystem::remove(platform.Root() + "qv/quilo.log");
+    std::filesystem::remove(platform.Root() + "docs/marrowby/mbvers.dat");
+    platform.WriteFile("site/exes/mbvers.dat", "#MBV6D2B91A1this is no zlib stream at all");
+    Open();
+    idleDone();
+    for (int i = 0; i < 100 && dialogs.infoBoxes.size() < 2; ++i) QTest::qWait(10);
+    ASSERT_EQ(dialogs.infoBoxes.size(), 2u);
+    EXPECT_EQ(dialogs.infoBoxes[0], "Error happened in DoIdle, Error");
+    EXPECT_EQ(dialogs.infoBoxes[1], "Error");
+    EXPECT_TRUE(form->isVisible());
 }
 
 TEST_F(MainWindowTest, AutomaticChecksSwitchSurvivesARestart) {

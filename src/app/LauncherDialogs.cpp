@@ -1,0 +1,22 @@
+// The launcher's dialog service.
+#include "app/LauncherDialogs.h"
+
+#include "app/fmMain.h"
+#include "messages/fmViewAlert.h"
+#include "net/fmDlProgress.h"
+#include "support/viewmemo.h"
+
+namespace quilo {
+
+std::unique_ptr<ProgressDialog> LauncherDialogs::CreateProgressDialog() {
+    // No owner: the main window stays usable beside it.
+    return std::make_unique<TdlProgressForm>(nullptr);
+}
+
+void LauncherDialogs::ViewMessages(const std::string& target) { quilo::ViewMessages(MainForm, target); }
+
+void LauncherDialogs::ViewTextFile(const std::string& title, const std::string& path) {
+    quilo::ViewTextFile(MainForm, title, path);
+}
+
+}  // namespace quilo

@@ -1,0 +1,17 @@
+// The launcher's dialog service: the task dialogs of the widget set, the
+// download progress window, the message viewer and the text viewer, each
+// over the main window where it has an owner.
+#pragma once
+
+#include "support/fmTaskDialog.h"
+
+namespace quilo {
+
+class LauncherDialogs : public QtDialogService {
+public:
+    std::unique_ptr<ProgressDialog> CreateProgressDialog() override;
+    void ViewMessages(const std::string& target) override;
+    void ViewTextFile(const std::string& title, const std::string& path) override;
+};
+
+}  // namespace quilo

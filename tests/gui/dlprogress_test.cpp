@@ -1,0 +1,218 @@
+// The download progress window under the offscreen platform: layout and
+// texts, the byte-count label's refresh rule, Pause/Resume as a nested loop,
+// Cancel, the close request that cancels, the bar's colour levels, and a
+// real download through it from a local HTTPS site with a pause held in the
+// middle.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+
+#include "MakerSite.h"
+#include "PublishFormats.h"
+#include "Signing.h"
+#include "TestPlatform.h"
+#include "app/LauncherDialogs.h"
+#include "config/ConfigData.h"
+#include "net/WebAccess.h"
+#include "net/fmDlProgress.h"
+#include "support/uLogging.h"
+#include "ui_fmDlProgress.h"
+#include "versions/mbVers.h"
+#include "widgets/GradientWidgets.h"
+#include "widgets/Widgets.h"
+
+using namespace quilo;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DlProgressTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterFonts();
+        form = std::make_unique<TdlProgressForm>();
+    }
+    Ui::TdlProgressForm* ui() { return form->ui(); }
+
+    test::TestPlatform platform;
+    test::ScriptedDialogs dialogs;
+    std::unique_ptr<TdlProgressForm> form;
+};
+
+TEST_F(DlProgressTest, LayoutAndTexts) {
+    form->InitProgress("Quillon Start Program", "quilo-setup-3.57.0.1.run", 1234567);
+    form->SetDownloadColours();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_EQ(form->windowTitle(), "Download Progress");
+    EXPECT_EQ(form->size(), QSize(451, 174));
+    EXPECT_FALSE(form->isModal());
+    EXPECT_EQ(ui()->MainPanel->geometry(), QRect(0, 0, 451, 133));
+    EXPECT_EQ(ui()->AdvPanel2->geometry(), QRect(0, 133, 451, 41));
+    EXPECT_EQ(ui()->MainPanel->colorFrom(), QColor(165, 1, 10));
+    EXPECT_EQ(ui()->MainPanel->colorTo(), QColor(128, 0, 0));
+    EXPECT_EQ(ui()->lbState->text(), "Downloading:");
+    EXPECT_EQ(ui()->lbState->pos(), QPoint(8, 10));
+    EXPECT_EQ(ui()->pbar->geometry(), QRect(8, 99, 433, 18));
+    EXPECT_EQ(ui()->btnPause->geometry(), QRect(54, 6, 114, 26));
+    EXPECT_EQ(ui()->btnCancel->geometry(), QRect(267, 6, 114, 26));
+    EXPECT_EQ(ui()->btnPause->text(), "Pause");
+    EXPECT_EQ(ui()->btnCancel->text(), "Cancel");
+    EXPECT_EQ(ui()->btnCancel->toolTip(), "Cancel this Filter");
+
+    EXPECT_EQ(ui()->lbFileName->text(), "quilo-setup-3.57.0.1.run");
+    QLabel* name = ui()->lbCommonName;
+    EXPECT_EQ(name->text(), "Quillon Start Program");
+    EXPECT_EQ(name->x(), (451 - name->width()) / 2);
+    EXPECT_EQ(name->y(), 41);
+    // Count and total right-aligned, ten pixels apart and from the edge.
+    QLabel* total = ui()->lbTotal;
+    QLabel* count = ui()->lbPercentDone;
+    EXPECT_EQ(total->text(), "of 1,234,567 bytes");
+    EXPECT_EQ(total->x() + total->width(), 451 - 10);
+    EXPECT_EQ(count->x() + count->width(), total->x() - 10);
+    EXPECT_EQ(count->width(), total->width());
+    EXPECT_TRUE(count->alignment() & Qt::AlignRight);
+    EXPECT_EQ(count->text(), "0");
+    EXPECT_EQ(ui()->pbar->maximum(), 1234567);
+    for (QLabel* l : {ui()->lbState, name, ui()->lbFileName, count})
+        EXPECT_EQ(l->palette().color(QPalette::WindowText), QColor(Qt::white));
+}
+
+TEST_F(DlProgressTest, TheCountLabelMovesInFiftiethsTheBarOnEveryReport) {
+    struct Case {
+        std::uint32_t total;
+        std::vector<std::pair<std::uint32_t, const char*>> steps;  // position, label after it
+    } cases[] = {
+        // Step 20: a change of less than 20 keeps the label; the end always shows.
+        {1000, {{5, "0"}, {19, "0"}, {20, "20"}, {39, "20"}, {45, "45"}, {990, "990"}, {1000, "1,000"}}},
+        // Below 50 bytes the step is 0: every report shows.
+        {30, {{1, "1"}, {2, "2"}, {30, "30"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
+        form->InitProgress("t", "f", c.total);
+        EXPECT_EQ(form->Step(), c.total / 50);
+        EXPECT_EQ(ui()->lbPercentDone->text(), "0");
+        for (const auto& [pos, label] : c.steps) {
+            form->SetPosition(pos);
+            EXPECT_EQ(ui()->pbar->value(), int(pos));
+            EXPECT_EQ(ui()->lbPercentDone->text(), label) << pos;
+        }
+    }
+}
+
+TEST_F(DlProgressTest, PauseHoldsUntilResumeAndCancelEndsThePause) {
+    form->InitProgress("t", "f", 100);
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    // Inside the pause the caption reads Resume; a second click resumes.
+    QString during;
+    QTimer::singleShot(50, form.get(), [&] {
+        during = ui()->btnPause->text();
+        EXPECT_TRUE(form->Paused());
+        QTest::mouseClick(ui()->btnPause, Qt::LeftButton);
+    });
+    QTest::mouseClick(ui()->btnPause, Qt::LeftButton);  // returns when resumed
+    EXPECT_EQ(during, "Resume");
+    EXPECT_FALSE(form->Paused());
+    EXPECT_EQ(ui()->btnPause->text(), "Pause");
+    EXPECT_FALSE(form->Cancelled());
+
+    // Pause, then Cancel: the pause ends and the download is to stop.
+    QTimer::singleShot(50, form.get(), [&] { QTest::mouseClick(ui()->btnCancel, Qt::LeftButton); });
+    QTest::mouseClick(ui()->btnPause, Qt::LeftButton);
+    EXPECT_TRUE(form->Cancelled());
+    EXPECT_FALSE(form->Paused());
+    EXPECT_EQ(ui()->btnPause->text(), "Pause");
+}
+
+TEST_F(DlProgressTest, TheFirstCloseRequestCancelsInsteadOfClosing) {
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->Cancelled());
+    EXPECT_TRUE(form->close());
+    EXPECT_FALSE(form->isVisible());
+
+    auto other = std::make_unique<TdlProgressForm>();
+    other->Show();
+    QTest::keyClick(other.get(), Qt::Key_Escape);
+    EXPECT_TRUE(other->Cancelled());
+    EXPECT_TRUE(other->isVisible());
+}
+
+TEST_F(DlProgressTest, TheBarChangesColourAtSeventyAndNinetyPercent) {
+    LevelProgressBar* bar = ui()->pbar;
+    bar->setRange(0, 1000);
+    bar->setValue(699);
+    const QColor low = bar->fillColor();
+    bar->setValue(700);
+    const QColor middle = bar->fillColor();
+    bar->setValue(899);
+    EXPECT_EQ(bar->fillColor(), middle);
+    bar->setValue(900);
+    const QColor high = bar->fillColor();
+    EXPECT_NE(low, middle);
+    EXPECT_NE(middle, high);
+    // What is drawn is that colour.
+    bar->resize(433, 18);
+    EXPECT_EQ(bar->grab().toImage().pixelColor(5, 9), high);
+}
+
+TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
+    test::TestPlatform platform;
+    LauncherDialogs dialogs;
+    SetDialogService(&dialogs);
+    const publish::KeyPair keys = publish::GenerateKeyPair();
+    std::string installer(3 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < installer.size(); ++i) installer[i] = char((i * 131 + i / 977) & 0xFF);
+    platform.WriteFile("site/exes/mbvers.dat",
+                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
+                                             "[alerts=msgs]\r\n[end]\r\n", true));
+    platform.WriteFile("site/exes/q.run", installer);
+    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    test::MakerSite site(platform.Root() + "site");
+    ResetLogging();
+    SetLogProbeWait(0);
+    CreateConfig(platform.exePath);
+    ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
+    ASSERT_TRUE(ConfigData->InternetChecks());
+
+    // Once the window shows, press Pause; hold it, then Resume.
+    bool paused = false, resumed = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* form = qobject_cast<TdlProgressForm*>(w);
+            if (!form || !form->isVisible()) continue;
+            if (paused) continue;
+            paused = true;
+            QTimer::singleShot(300, form, [form, &resumed] {
+                resumed = form->Paused();
+                QTest::mouseClick(form->ui()->btnPause, Qt::LeftButton);
+            });
+            QTest::mouseClick(form->ui()->btnPause, Qt::LeftButton);  // held here until resumed
+        }
+    });
+    poll.start();
+    EXPECT_TRUE(ConfigData->GetNewVersion());
+    poll.stop();
+    EXPECT_TRUE(paused);
+    EXPECT_TRUE(resumed);
+    EXPECT_EQ(test::ReadFile(platform.Root() + "docs/marrowby/q.run"), installer);
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_FALSE(ProgressWindowOpen());
+    FreeConfig();
+    ResetLogging();
+    SetDialogService(nullptr);
+}
+
+}  // namespace
