@@ -285,6 +285,26 @@ case_target_not_a_folder() {
   [ ! -e "$TMP/notdir/missing" ] || fail "the missing folder was made"
 }
 
+case_target_cannot_be_written() {
+  local d="$TMP/ro/qv" before rc
+  make_install "$d"
+  before=$(snapshot "$d")
+  chmod 555 "$d"
+  # Root writes everywhere: the installer then runs as nobody, which needs to
+  # reach it and the folder.
+  local as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$TMP" "$TMP/ro"
+  fi
+  "${as[@]}" env QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d/" >"$TMP/ro.out" 2>&1
+  rc=$?
+  chmod 755 "$d"
+  [ $rc -eq 3 ] || fail "exit $rc, 3 expected: $(cat "$TMP/ro.out")"
+  expect_grep "$TMP/ro.out" "\"$d\" cannot be written"
+  [ "$(snapshot "$d")" = "$before" ] || fail "the folder changed"
+}
+
 case_two_installers_at_once() {
   local d="$TMP/two/qv" rc
   make_install "$d"
@@ -313,7 +333,7 @@ for c in case_installs_and_keeps_user_files case_dosbox_conf_only_when_missing \
          case_waits_for_running_launcher case_gives_up_on_launcher_that_does_not_end \
          case_restarts_launcher case_folder_with_blanks_and_non_ascii \
          case_quoted_and_unquoted_dir case_cut_short_or_damaged_installer_changes_nothing \
-         case_target_not_a_folder case_two_installers_at_once; do
+         case_target_not_a_folder case_target_cannot_be_written case_two_installers_at_once; do
   FAILS=0
   start=$EPOCHREALTIME
   "$c"

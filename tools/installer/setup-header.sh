@@ -150,7 +150,9 @@ check_target() {
   # no symbolic links.
   TARGET=$(cd "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
   if [ "$TARGET" = / ]; then TARGET=""; fi
-  if ! : >>"$TARGET/$LOG_NAME" 2>/dev/null; then
+  # The temporary folder and the renames need the folder itself writable,
+  # not only the log.
+  if [ ! -w "${TARGET:-/}" ] || ! : >>"$TARGET/$LOG_NAME" 2>/dev/null; then
     refuse 3 "the folder \"$dir\" cannot be written"
   fi
   LOG="$TARGET/$LOG_NAME"
