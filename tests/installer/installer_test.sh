@@ -224,14 +224,14 @@ case_quoted_and_unquoted_dir() {
     n=$((n + 1))
     d="$TMP/forms/qv$n"
     make_install "$d"
-    local arg
+    local arg run=("$RUN")
     case $form in
       q) arg="/dir=\"$d/\"" ;;     # as written in the launcher's parameters
-      u) arg="/dir=$d" ;;
+      u) arg="/dir=$d"; run=(sh "$RUN") ;;   # started by hand
       uslash) arg="/dir=$d/" ;;    # quotes removed by the command-line split
       upper) arg="/DIR=$d/" ;;
     esac
-    QUILO_SETUP_NO_START=1 "$RUN" "$arg" >"$TMP/forms.out" 2>&1 || fail "$arg: exit $?: $(cat "$TMP/forms.out")"
+    QUILO_SETUP_NO_START=1 "${run[@]}" "$arg" >"$TMP/forms.out" 2>&1 || fail "$arg: exit $?: $(cat "$TMP/forms.out")"
     expect_upgraded "$d"
   done
   # Without a folder, or with something else, it refuses and changes nothing.

@@ -113,7 +113,6 @@ find_self() {
     *) SELF=$(pwd)/$0 ;;
   esac
   if [ ! -f "$SELF" ] || [ ! -r "$SELF" ]; then
-    SELF=$(pwd)/quilo-setup
     refuse 4 "cannot read the installer file \"$0\"; run the file itself"
   fi
 }
