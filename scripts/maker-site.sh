@@ -3,9 +3,12 @@
 #
 #   scripts/maker-site.sh [--watch PID] [--port N] [--build DIR]
 #
-# 1. builds quilo-publish and maker_site (the release preset, or the build
-#    folder given with --build);
-# 2. publishes demo/site-src into build/demo-site/www (quilo-publish site);
+# 1. builds quilo-publish, maker_site and the sample upgrade installer
+#    quilo-setup-<version>.run (target quilo_setup_sample, tools/installer)
+#    with the release preset, or in the build folder given with --build;
+# 2. copies demo/site-src to build/demo-site/src, lays the built installer
+#    into its installers/ folder, and publishes that copy into
+#    build/demo-site/www (quilo-publish site, which signs the installer);
 # 3. starts maker_site on 127.0.0.1 (a random free port unless --port), which
 #    serves that folder over HTTPS with a certificate authority made at start;
 # 4. writes build/demo-site/env and prints the same lines on standard output:
@@ -48,16 +51,24 @@ if [[ -n "$WATCH" ]] && ! kill -0 "$WATCH" 2>/dev/null; then
   exit 2
 fi
 
-# 1. Build the two tools.
+# 1. Build the two tools and the installer.
+TARGETS=(quilo-publish maker_site quilo_setup_sample)
 if [[ -z "$BUILD" ]]; then
   cmake --preset release >/dev/null
-  cmake --build --preset release --target quilo-publish maker_site >&2
+  cmake --build --preset release --target "${TARGETS[@]}" >&2
   BUILD="$ROOT/build/release"
 else
-  cmake --build "$BUILD" --target quilo-publish maker_site >&2
+  cmake --build "$BUILD" --target "${TARGETS[@]}" >&2
 fi
 PUBLISH="$BUILD/tools/publish/quilo-publish"
 SERVER="$BUILD/tools/maker_site"
+# The installer's version is the build's QUILO_SAMPLE_UPGRADE_VERSION.
+SETUP_VERSION=$(sed -n 's/^QUILO_SAMPLE_UPGRADE_VERSION:[A-Z]*=//p' "$BUILD/CMakeCache.txt")
+SETUP="$BUILD/tools/installer/quilo-setup-$SETUP_VERSION.run"
+if [[ -z "$SETUP_VERSION" || ! -f "$SETUP" ]]; then
+  echo "maker-site.sh: the build made no sample installer ($SETUP)" >&2
+  exit 1
+fi
 
 SITE="$ROOT/build/demo-site"
 mkdir -p "$SITE"
@@ -73,8 +84,13 @@ if [[ -f "$SITE/pid" ]]; then
   rm -f "$SITE/pid"
 fi
 
-# 2. Publish.
-"$PUBLISH" site "$ROOT/demo/site-src" "$SITE/www" >&2
+# 2. Publish: the source as it is in the tree, plus the installer the build
+# made; the source tree itself carries no installer.
+rm -rf "$SITE/src"
+cp -r "$ROOT/demo/site-src" "$SITE/src"
+mkdir -p "$SITE/src/installers"
+cp "$SETUP" "$SITE/src/installers/"
+"$PUBLISH" site "$SITE/src" "$SITE/www" >&2
 
 # 3. Serve.
 rm -f "$SITE/env" "$SITE/ca.pem"

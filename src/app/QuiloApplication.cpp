@@ -3,6 +3,7 @@
 
 #include <exception>
 
+#include "app/Version.h"
 #include "support/MessageBoxes.h"
 
 namespace quilo {
@@ -10,7 +11,7 @@ namespace quilo {
 QuiloApplication::QuiloApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quilo"));
     setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
-    setApplicationVersion(QStringLiteral(QUILO_VERSION_TEXT));
+    setApplicationVersion(QString::fromLatin1(ProgramVersionText()));
 }
 
 bool QuiloApplication::notify(QObject* receiver, QEvent* event) {

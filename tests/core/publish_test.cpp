@@ -44,6 +44,12 @@ const unsigned char kDocContainerKey[50] = {
 
 const std::string kSampleSite = std::string(QUILO_SOURCE_DIR) + "/demo/site-src";
 
+// The sample source names this installer; the build makes it
+// (tools/installer), so the tree carries none and the tests below lay these
+// bytes into a copy of the source instead.
+const std::string kSampleInstaller = "quilo-setup-3.57.0.1.run";
+const std::string kSampleInstallerBytes = "#!/bin/sh\n# the sample installer, as written by publish_test\nexit 0\n";
+
 // ---- small helpers ----------------------------------------------------------------
 
 std::string Inflate(const std::string& stream, std::size_t expected) {
@@ -97,6 +103,17 @@ protected:
 
     std::string Dir(const std::string& name) { return platform.Root() + name; }
 
+    // A copy of the sample site source with an installer in installers/.
+    std::string SampleSiteWithInstaller() {
+        const std::string src = Dir("sample-src");
+        if (!fs::exists(src)) {
+            fs::copy(kSampleSite, src, fs::copy_options::recursive);
+            fs::create_directories(src + "/installers");
+            std::ofstream(src + "/installers/" + kSampleInstaller, std::ios::binary) << kSampleInstallerBytes;
+        }
+        return src;
+    }
+
     test::TestPlatform platform;
 };
 
@@ -135,7 +152,7 @@ TEST_F(PublishTest, TheLauncherReadsTheSampleVersionsFile) {
         ASSERT_GT(pos, 0);
         EXPECT_EQ(vers.GetField(pos, 1), "3.50.0.0");
         EXPECT_EQ(vers.GetField(pos, 2), "3.57.0.1");
-        EXPECT_EQ(vers.GetUpgradePath(pos), "exes/quilo-setup-3.57.0.1.exe");
+        EXPECT_EQ(vers.GetUpgradePath(pos), "exes/" + kSampleInstaller);
         EXPECT_EQ(vers.FAlerts, "[alerts=alerts]hist2612=1/1/2026,729,New lottery history update,,,;");
         EXPECT_EQ(vers.FSection4, "[end]");
 
@@ -385,11 +402,11 @@ TEST(PublishSigning, TheSampleKeyPairBelongsTogether) {
 
 TEST_F(PublishTest, TheSampleSiteIsPublishedAndReadBack) {
     const std::string out = Dir("site");
-    SiteResult r = PublishSite(kSampleSite, out, SiteOptions{});
+    SiteResult r = PublishSite(SampleSiteWithInstaller(), out, SiteOptions{});
     EXPECT_TRUE(r.warnings.empty());
     EXPECT_EQ(r.files, (std::vector<std::string>{"alerts/hist2612.dat", "exes/mbvers.dat",
-                                                 "exes/quilo-setup-3.57.0.1.exe",
-                                                 "exes/quilo-setup-3.57.0.1.exe.sig"}));
+                                                 "exes/" + kSampleInstaller,
+                                                 "exes/" + kSampleInstaller + ".sig"}));
 
     TmbVersData vers;
     ASSERT_EQ(vers.UnpackVersions(ReadWholeFile(out + "/exes/mbvers.dat")), "");
@@ -398,10 +415,10 @@ TEST_F(PublishTest, TheSampleSiteIsPublishedAndReadBack) {
     // Every path the launcher derives from the versions file is on the site.
     EXPECT_TRUE(fs::is_regular_file(out + "/" + vers.GetUpgradePath(vers.FindKey("quilo"))));
 
-    const std::string installer = ReadWholeFile(out + "/exes/quilo-setup-3.57.0.1.exe");
-    EXPECT_EQ(installer, ReadWholeFile(kSampleSite + "/installers/quilo-setup-3.57.0.1.exe"));
+    const std::string installer = ReadWholeFile(out + "/exes/" + kSampleInstaller);
+    EXPECT_EQ(installer, kSampleInstallerBytes);
     EXPECT_TRUE(Verify(ReadWholeFile(kSampleSite + "/keys/public.pem"), installer,
-                       ReadWholeFile(out + "/exes/quilo-setup-3.57.0.1.exe.sig")));
+                       ReadWholeFile(out + "/exes/" + kSampleInstaller + ".sig")));
     EXPECT_EQ(UnpackMessage(ReadWholeFile(out + "/alerts/hist2612.dat")).content,
               ReadWholeFile(kSampleSite + "/messages/hist2612.rtf"));
 }
@@ -410,7 +427,7 @@ TEST_F(PublishTest, TheLauncherFetchesThePublishedSampleSiteOverHttps) {
     platform.exePath = platform.Root() + "qv/quilo";
     platform.SetLocal(DateTime{2026, 12, 13, 12, 0, 0, 0});
     ResetProductInventory();
-    PublishSite(kSampleSite, Dir("www"), SiteOptions{});
+    PublishSite(SampleSiteWithInstaller(), Dir("www"), SiteOptions{});
     test::MakerSite site(Dir("www"));
 
     TmbVers vers(site.Host() + "/exes/mbvers.dat", "", "");
@@ -427,11 +444,11 @@ TEST_F(PublishTest, TheLauncherFetchesThePublishedSampleSiteOverHttps) {
 
 TEST_F(PublishTest, PublishingAgainReplacesTheWholeTree) {
     const std::string out = Dir("site");
-    PublishSite(kSampleSite, out, SiteOptions{});
+    PublishSite(SampleSiteWithInstaller(), out, SiteOptions{});
     platform.WriteFile("site/exes/stale.exe", "old");
     SiteOptions stored;
     stored.store = true;
-    PublishSite(kSampleSite, out, stored);
+    PublishSite(SampleSiteWithInstaller(), out, stored);
     EXPECT_FALSE(fs::exists(out + "/exes/stale.exe"));
     EXPECT_EQ(ReadWholeFile(out + "/exes/mbvers.dat").substr(0, 12), "#MBV00000000");
 }
@@ -439,7 +456,7 @@ TEST_F(PublishTest, PublishingAgainReplacesTheWholeTree) {
 TEST_F(PublishTest, AForeignFolderIsNeverReplaced) {
     platform.WriteFile("mine/notes.txt", "keep me");
     try {
-        PublishSite(kSampleSite, Dir("mine"), SiteOptions{});
+        PublishSite(SampleSiteWithInstaller(), Dir("mine"), SiteOptions{});
         ADD_FAILURE() << "published";
     } catch (const PublishError& e) {
         EXPECT_NE(std::string(e.what()).find("was not made by quilo-publish"), std::string::npos);
@@ -449,8 +466,8 @@ TEST_F(PublishTest, AForeignFolderIsNeverReplaced) {
 
 TEST_F(PublishTest, AMissingInstallerOrMessageStopsThePublishAndWritesNothing) {
     const std::string src = Dir("src");
+    // The sample source itself carries no installer (the build makes it).
     fs::copy(kSampleSite, src, fs::copy_options::recursive);
-    fs::remove(src + "/installers/quilo-setup-3.57.0.1.exe");
     std::ofstream(src + "/messages/hist2612.rtf", std::ios::trunc) << "plain text";
     std::ofstream(src + "/messages/unused.rtf") << "{\\rtf1 x}";
     try {
@@ -458,7 +475,7 @@ TEST_F(PublishTest, AMissingInstallerOrMessageStopsThePublishAndWritesNothing) {
         ADD_FAILURE() << "published";
     } catch (const PublishError& e) {
         std::string what = e.what();
-        EXPECT_NE(what.find("the installer quilo-setup-3.57.0.1.exe of \"quilo\" is not in"), std::string::npos)
+        EXPECT_NE(what.find("the installer " + kSampleInstaller + " of \"quilo\" is not in"), std::string::npos)
             << what;
         EXPECT_NE(what.find("hist2612.rtf: not an RTF document"), std::string::npos) << what;
     }

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <thread>
 
+#include "app/Version.h"
 #include "platform/posix/PosixFiles.h"
 #include "support/CommandLine.h"
 
@@ -75,7 +76,7 @@ std::string HostPlatform::ExecutablePath() {
     return QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
 }
 
-std::string HostPlatform::ExecutableVersion() { return QUILO_VERSION_TEXT; }
+std::string HostPlatform::ExecutableVersion() { return ProgramVersionText(); }
 
 std::string HostPlatform::SpecialFolder(int csidl) {
     std::string folder;
