@@ -217,7 +217,7 @@ struct MakerSiteServer::Impl {
     bool stopping = false;
 
     int port = 0;
-    int writeTimeoutSeconds = 0;
+    std::chrono::milliseconds writeTimeout{0};
 
     Fault FaultFor(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -352,12 +352,17 @@ MakerSiteServer::MakerSiteServer(std::string folder, Fault fault) : impl_(std::m
 
 MakerSiteServer::~MakerSiteServer() { Stop(); }
 
-void MakerSiteServer::SetWriteTimeout(int seconds) { impl_->writeTimeoutSeconds = seconds; }
+void MakerSiteServer::SetWriteTimeout(std::chrono::milliseconds timeout) { impl_->writeTimeout = timeout; }
 
 bool MakerSiteServer::Start(int port) {
     if (impl_->thread.joinable()) return true;
-    if (impl_->writeTimeoutSeconds > 0) {
-        impl_->server->set_write_timeout(impl_->writeTimeoutSeconds, 0);
+    if (impl_->writeTimeout.count() > 0) {
+        const auto ms = impl_->writeTimeout.count();
+        // cpp-httplib uses the time both as the socket's send timeout
+        // (SO_SNDTIMEO, which ends a write that blocks) and as its wait for
+        // room before a write and before each retry of a TLS write; a reader
+        // that stopped is dropped after two or three such periods.
+        impl_->server->set_write_timeout(ms / 1000, (ms % 1000) * 1000);
         // Accepted connections inherit the listening socket's send buffer.
         impl_->server->set_socket_options([](socket_t sock) {
             httplib::default_socket_options(sock);

@@ -8,6 +8,7 @@
 // Used by the tests, the benchmarks and the `maker_site` program.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,12 +56,12 @@ public:
     MakerSiteServer(const MakerSiteServer&) = delete;
     MakerSiteServer& operator=(const MakerSiteServer&) = delete;
 
-    // Before Start: a client that stops reading for longer than this many
-    // seconds loses its connection, as with a real server's send timeout
-    // (cpp-httplib's default is 5 s). The socket send buffer is kept small
-    // as well, so the server notices a reader that stopped after kilobytes
-    // rather than megabytes. 0 keeps the defaults.
-    void SetWriteTimeout(int seconds);
+    // Before Start: the server's send timeout (cpp-httplib's default is
+    // 5 s). A client that stops reading loses its connection once the
+    // buffers between them are full and two or three such periods have
+    // passed, as with a real server. The socket send buffer is kept small
+    // as well. 0 keeps the defaults.
+    void SetWriteTimeout(std::chrono::milliseconds timeout);
 
     // Binds 127.0.0.1 on the port (0: a free one) and serves on a thread of
     // its own. False when the port cannot be had.

@@ -10,7 +10,9 @@
 // QUILO_MAKER_HOST=127.0.0.1:<port> and QUILO_CA_FILE=PATH. Fault names:
 // none, no-length, not-found, cut-short, stall, redirect-http,
 // redirect-https, wrong-name, huge-length, drop-once, drop-once-ignore-range,
-// trickle. --write-timeout drops a client that stops reading for that long.
+// trickle. --write-timeout sets the server's send timeout: a client that
+// stops reading is dropped two or three such periods later.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +67,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     quilo::site::MakerSiteServer server(folder, fault);
-    server.SetWriteTimeout(writeTimeout);
+    server.SetWriteTimeout(std::chrono::seconds(writeTimeout));
     if (!caFile.empty()) {
         std::ofstream out(caFile, std::ios::binary | std::ios::trunc);
         out << server.CaPem();
