@@ -424,11 +424,11 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
         if (state.position > furthest) {
             furthest = state.position;
             attemptsWithoutProgress = 0;
-        } else if (rc == CURLE_OPERATION_TIMEDOUT) {
-            // A resume request that timed out without a new byte: the server
-            // answers but does not send. No callback runs while a request
-            // waits, so each further try would hold the window for another
-            // stall time; the download ends here.
+        } else if (rc == CURLE_OPERATION_TIMEDOUT && !state.answered) {
+            // A resume request that timed out before its first body byte:
+            // the server is there but does not send. No callback runs while
+            // a request waits, so each further try would hold the window for
+            // another stall time; the download ends here.
             return {};
         } else if (++attemptsWithoutProgress >= kResumeAttemptsWithoutProgress) {
             return {};

@@ -28,11 +28,11 @@
 // ignores ranges) starts it over from byte 0, the progress count too; any
 // other answer fails the download. The attempts end, as a failure, after
 // kResumeAttemptsWithoutProgress attempts in a row that got no further than
-// the furthest byte reached before, or at once when such an attempt ended on
-// a timeout (no callback runs while a request waits, so every further try
-// would hold the window for another stall time). A cancel ends the download
-// at once and is never retried. The result is exactly the file or empty. FTP downloads are
-// not resumed.
+// the furthest byte reached before, or at once when such an attempt timed
+// out before its first byte (no callback runs while a request waits, so
+// every further try would hold the window for another stall time). A cancel
+// ends the download at once and is never retried. The result is exactly the
+// file or empty. FTP downloads are not resumed.
 //
 // Security of every HTTPS request: the server's certificate and host name are
 // always verified (against the system's CA store plus the PEM file named by

@@ -184,6 +184,8 @@ TEST_F(WebAccessTest, ACallbackThatThrowsFailsTheDownloadOnly) {
         throw std::runtime_error("dialog gone");
     };
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), "");
+    // The object is free again after the failed download.
+    EXPECT_FALSE(web.Busy());
     web.OnProgress = nullptr;
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), body_);
 }
