@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
                 callbacks / static_cast<std::size_t>(rounds));
     std::printf("transport GetFile: median %.3f s, %.1f MiB/s\n", Median(ours), oursRate);
     std::printf("curl tool:         median %.3f s, %.1f MiB/s\n", Median(theirs), curlRate);
-    std::printf("ratio transport / curl: %.2f (goal: at least 0.80)\n", oursRate / curlRate);
+    std::printf("ratio transport / curl: %.2f (goal: at least 0.90)\n", oursRate / curlRate);
     site.Stop();
     return 0;
 }

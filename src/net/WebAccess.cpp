@@ -1,7 +1,9 @@
 // The web transport over libcurl's easy interface: one easy handle per
 // transport object keeps connections, TLS sessions and the FTP login alive
 // between requests; every request starts from a reset handle with the same
-// safety settings.
+// safety settings. A handle must never be reset or performed from inside its
+// own callbacks, so every public operation holds an Operation for its whole
+// length and one called while another runs fails at once.
 #include "net/WebAccess.h"
 
 #include <curl/curl.h>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 
 #include "platform/Platform.h"
@@ -262,36 +265,91 @@ bool tAbstractWebAccess::QueryHeaders(const std::string& url, Headers& out) {
 
 namespace {
 
-// State of one download, filled by libcurl's write callback.
+// State of one download, filled by libcurl's write callback. It lives across
+// the requests of a resumed download.
 struct DownloadState {
     CURL* curl = nullptr;
-    const TWebProgress* progress = nullptr;
+    const TWebProgress* progress = nullptr;  // the download's own copy
     std::string displayName;
     bool stopOnCancel = true;
 
-    bool started = false;
-    bool refused = false;        // no or too large announced length, no memory
+    // The request under way: the byte it asked to start from (0: the whole
+    // file) and whether its answer has been looked at.
+    std::size_t rangeFrom = 0;
+    bool answered = false;
+
+    bool announced = false;      // the first answer gave the length
+    bool refused = false;        // an answer that must not be used, no memory, a throwing callback
     std::string body;
     std::size_t length = 0;
     std::size_t position = 0;
     bool cancel = false;
 };
 
+// "bytes FIRST-LAST/TOTAL" of a Content-Range header; false when malformed.
+bool ParseContentRange(const char* text, std::uint64_t& first, std::uint64_t& last, std::uint64_t& total) {
+    auto number = [&text](std::uint64_t& out) {
+        if (*text < '0' || *text > '9') return false;
+        out = 0;
+        for (; *text >= '0' && *text <= '9'; ++text) {
+            if (out > (std::numeric_limits<std::uint64_t>::max() - 9) / 10) return false;
+            out = out * 10 + static_cast<std::uint64_t>(*text - '0');
+        }
+        return true;
+    };
+    if (std::strncmp(text, "bytes ", 6) != 0) return false;
+    text += 6;
+    if (!number(first) || *text++ != '-' || !number(last) || *text++ != '/' || !number(total)) return false;
+    while (*text == ' ' || *text == '\t') ++text;
+    return *text == '\0';
+}
+
+// Whether the answer to a resume request continues the download: 206 from
+// exactly the byte asked for up to the announced end, or 200 with the whole
+// file of the announced length (the server ignored the range; the body
+// starts over).
+bool AcceptResumeAnswer(DownloadState& s) {
+    long status = 0;
+    curl_easy_getinfo(s.curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t announced = -1;
+    curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+    if (status == 200) {
+        if (announced != static_cast<curl_off_t>(s.length)) return false;
+        s.body.clear();  // keeps the buffer
+        s.position = 0;
+        return true;
+    }
+    if (status != 206) return false;
+    curl_header* header = nullptr;
+    if (curl_easy_header(s.curl, "Content-Range", 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header)
+        return false;
+    std::uint64_t first = 0, last = 0, total = 0;
+    if (!ParseContentRange(header->value, first, last, total)) return false;
+    if (first != s.rangeFrom || total != s.length || last + 1 != s.length) return false;
+    return announced < 0 || announced == static_cast<curl_off_t>(s.length - s.rangeFrom);
+}
+
 size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
     auto& s = *static_cast<DownloadState*>(user);
     const std::size_t n = size * count;
     try {
-        if (!s.started) {
-            s.started = true;
-            curl_off_t announced = -1;
-            curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-            if (announced < 0 || announced > static_cast<curl_off_t>(kMaxDownloadBytes)) {
+        if (!s.answered) {
+            s.answered = true;
+            if (!s.announced) {
+                curl_off_t announced = -1;
+                curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+                if (announced < 0 || announced > static_cast<curl_off_t>(kMaxDownloadBytes)) {
+                    s.refused = true;
+                    return 0;
+                }
+                s.announced = true;
+                s.length = static_cast<std::size_t>(announced);
+                // Room for the announced length, filled piece by piece below.
+                s.body.reserve(s.length);
+            } else if (!AcceptResumeAnswer(s)) {
                 s.refused = true;
                 return 0;
             }
-            s.length = static_cast<std::size_t>(announced);
-            // Room for the announced length, filled piece by piece below.
-            s.body.reserve(s.length);
         }
         std::size_t offset = 0;
         while (offset < n && s.position < s.length) {
@@ -318,27 +376,64 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
 }  // namespace
 
 std::string tAbstractWebAccess::Download(const std::string& url, const std::string& displayName,
-                                         bool stopOnCancel) {
+                                         bool stopOnCancel, bool resume) {
     CURL* curl = session_->curl;
-    CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
-    session_->SetTrust();
+    // The callback may assign or clear OnProgress while it runs (the GUI's
+    // event loop runs inside it); the download keeps calling this copy.
+    const TWebProgress progress = OnProgress;
     DownloadState state;
     state.curl = curl;
-    state.progress = &OnProgress;
+    state.progress = &progress;
     state.displayName = displayName;
     state.stopOnCancel = stopOnCancel;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceivePieces);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
-    curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-    // A transfer counts only when every announced byte arrived, whatever
-    // libcurl reported after that (the rest of the connection is not ours).
-    if (!state.started || state.refused) return {};
-    if (state.cancel && stopOnCancel) return {};
-    if (state.position < state.length) return {};
-    return std::move(state.body);
+    std::size_t furthest = 0;  // the furthest position any request reached
+    int attemptsWithoutProgress = 0;
+    for (;;) {
+        CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
+        session_->SetTrust();
+        state.rangeFrom = state.position;
+        state.answered = false;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadBytes));
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceivePieces);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+        // CURLOPT_RANGE only sends the header; CURLOPT_RESUME_FROM would make
+        // libcurl itself refuse a 200 answer, which is taken here as a
+        // start over.
+        const std::string range = std::to_string(state.rangeFrom) + "-";
+        if (state.rangeFrom > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
+        const CURLcode rc = curl_easy_perform(curl);
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
+        if (state.refused) return {};
+        if (state.cancel && stopOnCancel) return {};
+        // A transfer counts only when every announced byte arrived, whatever
+        // libcurl reported after that (the rest of the connection is not ours).
+        if (state.announced && state.position >= state.length) return std::move(state.body);
+        // It ended early. Only an HTTP download that has had its length and
+        // some bytes is asked for again.
+        if (!resume || !state.announced) return {};
+        if (!state.answered) {
+            // No body came. A resume request that the server answered with
+            // anything but 200 or 206 (416, 404, ...) ends the download; no
+            // answer at all, or headers without a body, counts as an attempt
+            // without progress.
+            long status = 0;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+            if (status != 0 && status != 200 && status != 206) return {};
+        }
+        if (state.position > furthest) {
+            furthest = state.position;
+            attemptsWithoutProgress = 0;
+        } else if (rc == CURLE_OPERATION_TIMEDOUT && !state.answered) {
+            // A resume request that timed out before its first body byte:
+            // the server is there but does not send. No callback runs while
+            // a request waits, so each further try would hold the window for
+            // another stall time; the download ends here.
+            return {};
+        } else if (++attemptsWithoutProgress >= kResumeAttemptsWithoutProgress) {
+            return {};
+        }
+    }
 }
 
 // ---- FTP helpers ------------------------------------------------------------
@@ -396,14 +491,16 @@ bool tAbstractWebAccess::FtpCommands(const std::string& first, const std::string
 // ---- base operations (FTP) ----------------------------------------------------
 
 bool tAbstractWebAccess::DeleteRemoteFile(const std::string& name) {
-    if (!Connect() || !ftpMode_ || name.empty()) return false;
+    const Operation op(*this);
+    if (!op.Started() || !Connect() || !ftpMode_ || name.empty()) return false;
     return FtpCommands("DELE " + FtpPath(name), "", nullptr);
 }
 
 std::int32_t tAbstractWebAccess::GetFileSize(const std::string&) { return -1; }
 
 std::string tAbstractWebAccess::GetRemoteDir() {
-    if (!Connect() || !ftpMode_) return {};
+    const Operation op(*this);
+    if (!op.Started() || !Connect() || !ftpMode_) return {};
     return session_->remoteDir;
 }
 
@@ -441,6 +538,8 @@ size_t SendPieces(char* buffer, size_t size, size_t count, void* user) {
 }  // namespace
 
 bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& remoteName) {
+    const Operation op(*this);
+    if (!op.Started()) return false;
     if (data.empty() || remoteName.empty()) return false;
     if (data.size() > kMaxDownloadBytes) return false;
     if (!Connect() || !ftpMode_) return false;
@@ -449,9 +548,11 @@ bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& rem
     CURL* curl = session_->curl;
     CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
     const std::string url = FtpUrl(path);
+    // The callback may change OnProgress while it runs; the upload keeps this copy.
+    const TWebProgress progress = OnProgress;
     UploadState state;
     state.data = &data;
-    state.progress = &OnProgress;
+    state.progress = &progress;
     state.remoteName = remoteName;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -465,7 +566,8 @@ bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& rem
 }
 
 bool tAbstractWebAccess::SetRemoteDir(const std::string& directory) {
-    if (!Connect() || !ftpMode_ || directory.empty()) return false;
+    const Operation op(*this);
+    if (!op.Started() || !Connect() || !ftpMode_ || directory.empty()) return false;
     std::string reply;
     if (!FtpCommands("CWD " + FtpPath(directory), "PWD", &reply)) return false;
     std::string folder;
@@ -481,7 +583,8 @@ bool tAbstractWebAccess::RemoteFileExists(const std::string&) { return false; }
 // ---- HTTP -------------------------------------------------------------------
 
 std::int32_t thttpAccess::GetFileSize(const std::string& name) {
-    if (!Connect()) return 0;
+    const Operation op(*this);
+    if (!op.Started() || !Connect()) return 0;
     Headers h;
     if (!QueryHeaders(HttpsUrl(name), h) || h.status != 200) return 0;
     if (h.length < 0 || h.length > static_cast<std::int64_t>(kMaxDownloadBytes)) return 0;
@@ -489,14 +592,16 @@ std::int32_t thttpAccess::GetFileSize(const std::string& name) {
 }
 
 std::string thttpAccess::GetFile(const std::string& name) {
-    if (!Connect()) return {};
-    std::string body = Download(HttpsUrl(name), DownloadDisplayName(name), true);
+    const Operation op(*this);
+    if (!op.Started() || !Connect()) return {};
+    std::string body = Download(HttpsUrl(name), DownloadDisplayName(name), true, true);
     if (IsErrorPage(body)) return {};
     return body;
 }
 
 double thttpAccess::GetFileDate(const std::string& name) {
-    if (!Connect()) return 0;
+    const Operation op(*this);
+    if (!op.Started() || !Connect()) return 0;
     Headers h;
     if (!QueryHeaders(HttpsUrl(name), h) || h.status != 200 || h.fileTime < 0) return 0;
     // Days since 30 December 1899; 25569 of them lie before 1 January 1970.
@@ -504,7 +609,8 @@ double thttpAccess::GetFileDate(const std::string& name) {
 }
 
 bool thttpAccess::RemoteFileExists(const std::string& name) {
-    if (!Connect()) return false;
+    const Operation op(*this);
+    if (!op.Started() || !Connect()) return false;
     Headers h;
     return QueryHeaders(HttpsUrl(name), h) && h.status == 200;
 }
@@ -512,7 +618,8 @@ bool thttpAccess::RemoteFileExists(const std::string& name) {
 // ---- FTP --------------------------------------------------------------------
 
 std::int32_t tftpAccess::GetFileSize(const std::string& name) {
-    if (!Connect() || !FtpMode() || name.empty()) return -1;
+    const Operation op(*this);
+    if (!op.Started() || !Connect() || !FtpMode() || name.empty()) return -1;
     const std::string path = FtpPath(name);
     if (HasLineBreak(path)) return -1;
     Headers h;
@@ -522,10 +629,11 @@ std::int32_t tftpAccess::GetFileSize(const std::string& name) {
 }
 
 std::string tftpAccess::GetFile(const std::string& name) {
-    if (!Connect() || !FtpMode() || name.empty()) return {};
+    const Operation op(*this);
+    if (!op.Started() || !Connect() || !FtpMode() || name.empty()) return {};
     const std::string path = FtpPath(name);
     if (HasLineBreak(path)) return {};
-    return Download(FtpUrl(path), name, false);
+    return Download(FtpUrl(path), name, false, false);
 }
 
 }  // namespace quilo

@@ -9,6 +9,31 @@
 // result (empty text, 0, -1, false, the zero date); nothing is shown or
 // logged here.
 //
+// One transfer at a time per object. A download's progress callback runs
+// the GUI's event loop (and a paused download a nested one, for minutes), so
+// anything the user does there may call the same object again. Such a call
+// (any operation, while another operation of the object is running) does
+// nothing and returns its failure value at once; the running transfer and
+// its callback are left alone. Busy() tells whether an operation is running.
+// A download calls the copy of OnProgress taken when it started, so the
+// callback may clear or reassign OnProgress while it runs. The object must
+// not be destroyed from inside its own callback.
+//
+// Resume (HTTP downloads): when a download whose length was announced ends
+// early after some bytes arrived (the connection closed, a receive error,
+// the stall timeout, for instance after a long pause held inside the
+// callback), the rest is asked for again from the byte reached with
+// "Range: bytes=N-". A 206 answer whose Content-Range is N-(length-1)/length
+// continues the body; a 200 answer of the announced length (a server that
+// ignores ranges) starts it over from byte 0, the progress count too; any
+// other answer fails the download. The attempts end, as a failure, after
+// kResumeAttemptsWithoutProgress attempts in a row that got no further than
+// the furthest byte reached before, or at once when such an attempt timed
+// out before its first byte (no callback runs while a request waits, so
+// every further try would hold the window for another stall time). A cancel
+// ends the download at once and is never retried. The result is exactly the
+// file or empty. FTP downloads are not resumed.
+//
 // Security of every HTTPS request: the server's certificate and host name are
 // always verified (against the system's CA store plus the PEM file named by
 // the environment variable QUILO_CA_FILE, when set), redirects are followed
@@ -46,6 +71,10 @@ void SetDefaultWebTimeouts(const WebTimeouts& timeouts);
 // The largest download accepted: a longer announced length is refused before
 // anything is allocated.
 inline constexpr std::uint32_t kMaxDownloadBytes = 512u * 1024u * 1024u;
+
+// A download that ended early is asked for again from the byte reached; it
+// fails after this many such requests in a row without a new byte.
+inline constexpr int kResumeAttemptsWithoutProgress = 5;
 
 // True when the lower-cased text contains both "<!doctype html" and
 // "not found": a web server's HTML not-found page.
@@ -92,8 +121,14 @@ public:
     virtual bool RemoteFileExists(const std::string& name);
 
     // Called during GetFile and PutFile; none by default. It stays assigned
-    // until the caller changes it.
+    // until the caller changes it. A transfer calls the copy taken when it
+    // started: changing OnProgress from inside the callback takes effect
+    // with the next transfer.
     TWebProgress OnProgress;
+
+    // True while an operation of this object runs (seen from inside its
+    // callback); every operation called then fails at once.
+    bool Busy() const { return busy_; }
 
     const std::string& Agent() const { return agent_; }
     bool FtpMode() const { return ftpMode_; }
@@ -105,6 +140,28 @@ public:
     void SetTimeouts(const WebTimeouts& timeouts) { timeouts_ = timeouts; }
 
 protected:
+    // Marks the object busy for the length of one operation, on every way
+    // out. An operation that finds it busy was called from inside the
+    // callback of a running one: it must return its failure value without
+    // touching the session.
+    class Operation {
+    public:
+        explicit Operation(tAbstractWebAccess& owner) : owner_(owner), started_(!owner.busy_) {
+            if (started_) owner_.busy_ = true;
+        }
+        ~Operation() {
+            if (started_) owner_.busy_ = false;
+        }
+        Operation(const Operation&) = delete;
+        Operation& operator=(const Operation&) = delete;
+        // False when another operation of the object is running.
+        bool Started() const { return started_; }
+
+    private:
+        tAbstractWebAccess& owner_;
+        bool started_;
+    };
+
     // Opens the session on first use and, in FTP mode, logs in to the
     // server. A session or login that failed is tried again on the next call.
     bool Connect();
@@ -120,11 +177,14 @@ protected:
     bool QueryHeaders(const std::string& url, Headers& out);
 
     // Downloads into a buffer of the announced length in pieces of at most
-    // 1024 bytes, calling OnProgress after each. With stopOnCancel a cancel
-    // ends the transfer after the current piece. Empty on any failure: no
-    // announced length, a length above kMaxDownloadBytes, a cancel, a
-    // transfer that ends short, a transport error.
-    std::string Download(const std::string& url, const std::string& displayName, bool stopOnCancel);
+    // 1024 bytes, calling (a copy of) OnProgress after each. With
+    // stopOnCancel a cancel ends the transfer after the current piece. With
+    // resume a transfer that ends short is asked for again by byte range as
+    // the header describes. Empty on any failure: no announced length, a
+    // length above kMaxDownloadBytes, a cancel, a transfer that ends short
+    // (and, with resume, cannot be completed), a transport error.
+    std::string Download(const std::string& url, const std::string& displayName, bool stopOnCancel,
+                         bool resume);
 
     // FTP: URL of an absolute remote path, and the absolute path of a name
     // relative to the remote folder.
@@ -143,6 +203,7 @@ private:
     std::string password_;
     WebTimeouts timeouts_;
     std::unique_ptr<Session> session_;  // created by Connect
+    bool busy_ = false;                 // an operation is running (see Operation)
 };
 
 // HTTP(S): every location is requested as https://.
@@ -154,9 +215,11 @@ public:
     // kMaxDownloadBytes, a file that could not be downloaded).
     std::int32_t GetFileSize(const std::string& name) override;
     // The body of exactly the announced length, with OnProgress after every
-    // piece of at most 1024 bytes. Empty without a Content-Length, on a
-    // cancel, a short transfer, an HTML not-found page or any error. The
-    // status code is not looked at.
+    // piece of at most 1024 bytes; a transfer that ends early is resumed by
+    // byte range (see the top of this file). Empty without a Content-Length,
+    // on a cancel, a short transfer that cannot be completed, an HTML
+    // not-found page (checked over the whole body) or any error. The status
+    // code of the first answer is not looked at.
     std::string GetFile(const std::string& name) override;
     // Last-Modified of a 200 response; 0 otherwise.
     double GetFileDate(const std::string& name) override;

@@ -1,13 +1,19 @@
 // The HTTPS transport against a real local HTTPS server (tools/site): bodies,
-// sizes, dates and existence, progress and cancel, and the faults of a real
-// server, each of which must end as the operation's failure value.
+// sizes, dates and existence, progress and cancel, the faults of a real
+// server, each of which must end as the operation's failure value, calls made
+// from inside a running download's callback, and downloads resumed after a
+// dropped connection.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MakerSite.h"
@@ -16,6 +22,7 @@
 
 using namespace quilo;
 using quilo::site::Fault;
+namespace site = quilo::site;
 
 namespace {
 
@@ -24,6 +31,23 @@ std::string Sample(std::size_t n) {
     std::string s(n, '\0');
     for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
     return s;
+}
+
+// The GET requests a site has served (size queries are HEAD requests).
+std::vector<site::SeenRequest> Gets(const test::MakerSite& site) {
+    std::vector<site::SeenRequest> gets;
+    for (const auto& r : site.Requests())
+        if (r.method == "GET") gets.push_back(r);
+    return gets;
+}
+
+// N of a "bytes=N-" Range header; -1 for anything else.
+long long RangeStart(const std::string& range) {
+    const std::string prefix = "bytes=";
+    if (range.rfind(prefix, 0) != 0 || range.size() < prefix.size() + 2 || range.back() != '-') return -1;
+    const std::string digits = range.substr(prefix.size(), range.size() - prefix.size() - 1);
+    if (digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoll(digits);
 }
 
 struct ProgressCall {
@@ -125,16 +149,31 @@ TEST_F(WebAccessTest, ProgressReportsEveryPieceUpToExactlyTheTotal) {
     EXPECT_EQ(calls.back().position, 5000u);
 }
 
-TEST_F(WebAccessTest, CancelEndsTheDownloadAfterTheCurrentPiece) {
-    test::MakerSite site(folder_);
-    for (int cancelAt : {1, 3}) {
+TEST_F(WebAccessTest, CancelEndsTheDownloadAfterTheCurrentPieceAndIsNeverRetried) {
+    const struct {
+        Fault fault;
+        int cancelAt;
+    } cases[] = {
+        {Fault::None, 1},
+        {Fault::None, 3},
+        // A slow body, a few bytes at a time: cancelled well before its end.
+        {Fault::Trickle, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.fault) << ", cancel at " << c.cancelAt);
+        test::MakerSite site(folder_, c.fault);
         thttpAccess web(site.Host(), "", "");
         int calls = 0;
-        web.OnProgress = [&](const std::string&, std::uint32_t, std::uint32_t, bool& cancel) {
-            if (++calls == cancelAt) cancel = true;
+        std::uint32_t last = 0;
+        web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool& cancel) {
+            last = position;
+            if (++calls == c.cancelAt) cancel = true;
         };
-        EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), "") << cancelAt;
-        EXPECT_EQ(calls, cancelAt);
+        EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), "");
+        EXPECT_EQ(calls, c.cancelAt);
+        EXPECT_LT(last, 5000u);
+        // A cancelled download is not asked for again.
+        EXPECT_EQ(Gets(site).size(), 1u);
     }
 }
 
@@ -145,6 +184,8 @@ TEST_F(WebAccessTest, ACallbackThatThrowsFailsTheDownloadOnly) {
         throw std::runtime_error("dialog gone");
     };
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), "");
+    // The object is free again after the failed download.
+    EXPECT_FALSE(web.Busy());
     web.OnProgress = nullptr;
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), body_);
 }
@@ -178,15 +219,20 @@ TEST_F(WebAccessTest, ServerFaultsGiveTheFailureValues) {
         const char* what;
         std::int32_t size;  // what GetFileSize gives
         bool exists;        // what RemoteFileExists gives (status 200)
+        std::size_t gets;   // GET requests of the download, resumes included
     } cases[] = {
-        {Fault::NoContentLength, "no Content-Length", 0, true},
-        {Fault::NotFoundPage, "404 page", 0, false},
-        {Fault::CutShort, "body cut short", 5000, true},
-        {Fault::Stall, "stalled body", 5000, true},
-        {Fault::RedirectToHttp, "redirect to http", 0, false},
-        {Fault::WrongNameCertificate, "certificate for another name", 0, false},
+        {Fault::NoContentLength, "no Content-Length", 0, true, 1},
+        {Fault::NotFoundPage, "404 page", 0, false, 1},
+        // Every resume of the second half is dropped at once: the download
+        // gives up after the bounded number of tries without a new byte.
+        {Fault::CutShort, "body cut short", 5000, true, 1 + kResumeAttemptsWithoutProgress},
+        // The stall timeout ends the first request after its first bytes;
+        // the resume request stalls too and ends the download.
+        {Fault::Stall, "stalled body", 5000, true, 2},
+        {Fault::RedirectToHttp, "redirect to http", 0, false, 1},
+        {Fault::WrongNameCertificate, "certificate for another name", 0, false, 0},
         // Beyond the download bound a size cannot be had either.
-        {Fault::HugeLength, "announced length beyond the bound", 0, true},
+        {Fault::HugeLength, "announced length beyond the bound", 0, true, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,6 +245,13 @@ TEST_F(WebAccessTest, ServerFaultsGiveTheFailureValues) {
         // Refused on the header alone: nothing was received into a buffer.
         if (c.fault == Fault::HugeLength) {
             EXPECT_EQ(progress, 0);
+        }
+        const auto gets = Gets(site);
+        EXPECT_EQ(gets.size(), c.gets);
+        // Every resume asks for the rest from the byte the first request reached.
+        for (std::size_t i = 1; i < gets.size(); ++i) {
+            EXPECT_GT(RangeStart(gets[i].range), 0) << gets[i].range;
+            EXPECT_EQ(gets[i].range, gets[1].range);
         }
         EXPECT_EQ(web.GetFileSize(url), c.size);
         EXPECT_EQ(web.RemoteFileExists(url), c.exists);
@@ -252,4 +305,212 @@ TEST_F(WebAccessTest, FtpOperationsFailOnAnHttpTransport) {
     EXPECT_FALSE(web.SetRemoteDir("exes"));
     EXPECT_EQ(web.GetRemoteDir(), "");
     EXPECT_TRUE(site.Requests().empty());
+}
+
+// A call made from inside the progress callback of a running download (the
+// GUI's event loop runs there: the Settings menu, a second start-up check)
+// fails at once with the operation's failure value, never reaches the server
+// and leaves the download alone. The same call succeeds once it is over.
+TEST_F(WebAccessTest, CallsFromInsideTheProgressCallbackFailAndLeaveTheDownloadAlone) {
+    const std::string big = Sample(3 * 1024 * 1024 + 123);
+    platform_.WriteFile("site/exes/big.bin", big);
+    test::MakerSite site(folder_);
+    const std::string url = site.Host() + "/exes/big.bin";
+    const std::string other = site.Host() + "/exes/setup.exe";
+    const struct {
+        const char* what;
+        // Calls the operation and tells whether it gave its failure value.
+        std::function<bool(thttpAccess&)> failed;
+    } cases[] = {
+        {"GetFile", [&](thttpAccess& w) { return w.GetFile(other).empty(); }},
+        {"GetFileSize", [&](thttpAccess& w) { return w.GetFileSize(other) == 0; }},
+        {"RemoteFileExists", [&](thttpAccess& w) { return !w.RemoteFileExists(other); }},
+        {"GetFileDate", [&](thttpAccess& w) { return w.GetFileDate(other) == 0; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        thttpAccess web(site.Host(), "", "");
+        const std::size_t before = site.Requests().size();
+        int calls = 0;
+        int nestedFailures = 0;
+        bool busyInside = true;
+        std::uint32_t last = 0;
+        web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool&) {
+            ++calls;
+            last = position;
+            busyInside = busyInside && web.Busy();
+            // On the first piece and on one in the middle of the body.
+            if (calls == 1 || calls == 1500) nestedFailures += c.failed(web) ? 1 : 0;
+        };
+        EXPECT_FALSE(web.Busy());
+        const std::string got = web.GetFile(url);
+        EXPECT_TRUE(got == big) << "got " << got.size() << " bytes";
+        EXPECT_EQ(nestedFailures, 2);
+        EXPECT_TRUE(busyInside);
+        EXPECT_FALSE(web.Busy());
+        EXPECT_EQ(last, big.size());
+        EXPECT_EQ(calls, static_cast<int>((big.size() + 1023) / 1024));
+        // Only the download itself reached the server.
+        EXPECT_EQ(site.Requests().size() - before, 1u);
+        web.OnProgress = nullptr;
+        EXPECT_FALSE(c.failed(web));
+    }
+}
+
+// The upgrade clears OnProgress on every way out, also from inside the
+// callback; the running download keeps calling the callback it started with
+// (whose captures are still alive: AddressSanitizer would catch a callback
+// that ran on after its own destruction) and the next one calls the new one.
+TEST_F(WebAccessTest, TheProgressCallbackMayClearOrReplaceItselfWhileItRuns) {
+    test::MakerSite site(folder_);
+    const std::string url = site.Host() + "/exes/setup.exe";
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "cleared");
+        thttpAccess web(site.Host(), "", "");
+        int calls = 0;
+        int newCalls = 0;
+        std::size_t tagBytes = 0;
+        web.OnProgress = [&web, &calls, &newCalls, &tagBytes, replace, tag = std::string(4096, 'q')](
+                             const std::string&, std::uint32_t, std::uint32_t, bool&) {
+            if (++calls == 2) {
+                if (replace)
+                    web.OnProgress = [&newCalls](const std::string&, std::uint32_t, std::uint32_t, bool&) {
+                        ++newCalls;
+                    };
+                else
+                    web.OnProgress = nullptr;
+            }
+            tagBytes += tag.size();
+        };
+        EXPECT_EQ(web.GetFile(url), body_);
+        EXPECT_EQ(calls, 5);
+        EXPECT_EQ(tagBytes, 5u * 4096);
+        EXPECT_EQ(newCalls, 0);
+        EXPECT_EQ(static_cast<bool>(web.OnProgress), replace);
+        EXPECT_EQ(web.GetFile(url), body_);
+        EXPECT_EQ(calls, 5);
+        EXPECT_EQ(newCalls, replace ? 5 : 0);
+    }
+}
+
+// A connection dropped midway: the rest is asked for by byte range. A server
+// that honours it continues the body, one that ignores it sends the whole
+// file again and the download starts over; both give exactly the file.
+TEST_F(WebAccessTest, ADroppedDownloadIsResumedAndGivesExactlyTheFile) {
+    const std::string file = Sample(300 * 1024 + 17);
+    platform_.WriteFile("site/exes/big.bin", file);
+    const struct {
+        Fault fault;
+        const char* what;
+        bool startsOver;
+    } cases[] = {
+        {Fault::DropOnce, "the server honours the range", false},
+        {Fault::DropOnceIgnoreRange, "the server ignores the range", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::MakerSite site(folder_, c.fault);
+        thttpAccess web(site.Host(), "", "");
+        const std::string url = site.Host() + "/exes/big.bin";
+        // As the upgrade does: the size first, then the download.
+        EXPECT_EQ(web.GetFileSize(url), static_cast<std::int32_t>(file.size()));
+        std::vector<std::uint32_t> positions;
+        web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t total, bool&) {
+            positions.push_back(position);
+            EXPECT_EQ(total, file.size());
+        };
+        const std::string got = web.GetFile(url);
+        EXPECT_TRUE(got == file) << "got " << got.size() << " bytes";
+
+        const auto gets = Gets(site);
+        ASSERT_EQ(gets.size(), 2u);
+        EXPECT_EQ(gets[0].range, "");
+        const long long from = RangeStart(gets[1].range);
+        EXPECT_GT(from, 0) << gets[1].range;
+        EXPECT_LT(from, static_cast<long long>(file.size()));
+        // Positions grow piece by piece; a start over is the one step back,
+        // and it comes right after the byte the range asked from.
+        ASSERT_FALSE(positions.empty());
+        int stepsBack = 0;
+        for (std::size_t i = 1; i < positions.size(); ++i) {
+            if (positions[i] > positions[i - 1]) {
+                EXPECT_LE(positions[i] - positions[i - 1], 1024u);
+                continue;
+            }
+            ++stepsBack;
+            EXPECT_EQ(positions[i - 1], from);
+            EXPECT_LE(positions[i], 1024u);
+        }
+        EXPECT_EQ(stepsBack, c.startsOver ? 1 : 0);
+        EXPECT_NE(std::find(positions.begin(), positions.end(), from), positions.end());
+        EXPECT_EQ(positions.back(), file.size());
+    }
+}
+
+// A resume answer that does not fit what was announced ends the download;
+// the error-page check covers the whole body, not each answer alone.
+TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
+    const std::string file = Sample(300 * 1024 + 17);
+    // The doctype lies in the first half, the words in the second.
+    const std::string page = "<!DOCTYPE html>\n" + std::string(200000, ' ') + "<h1>Not Found</h1>\n";
+    const struct {
+        Fault fault;
+        const char* what;
+        const std::string* content;
+        bool grows;  // the file grows once the download has begun
+    } cases[] = {
+        {Fault::DropOnce, "206 with another total", &file, true},
+        {Fault::DropOnceIgnoreRange, "200 with another length", &file, true},
+        {Fault::DropOnce, "a not-found page in two parts", &page, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform_.WriteFile("site/exes/big.bin", *c.content);
+        test::MakerSite site(folder_, c.fault);
+        thttpAccess web(site.Host(), "", "");
+        int calls = 0;
+        web.OnProgress = [&](const std::string&, std::uint32_t, std::uint32_t, bool&) {
+            if (++calls == 1 && c.grows) platform_.WriteFile("site/exes/big.bin", *c.content + "more");
+        };
+        EXPECT_EQ(web.GetFile(site.Host() + "/exes/big.bin"), "");
+        const auto gets = Gets(site);
+        ASSERT_EQ(gets.size(), 2u);
+        EXPECT_GT(RangeStart(gets[1].range), 0) << gets[1].range;
+    }
+}
+
+// The user holds the download paused (a nested event loop inside the
+// callback) longer than the server waits for a reader: the server drops the
+// connection, the download resumes from the byte reached and gives exactly
+// the file. The pause comes with the first piece, while the receive buffers
+// are still small (they grow to megabytes once reading is under way, and
+// would hold the whole file), so the server is held up at once; it gives up
+// after two or three of its half-second send timeouts.
+TEST_F(WebAccessTest, APauseLongerThanTheServersWriteTimeoutIsSurvived) {
+    const std::string big = Sample(3 * 1024 * 1024 + 123);
+    platform_.WriteFile("site/exes/big.bin", big);
+    test::MakerSite site(folder_, Fault::None, std::chrono::milliseconds(500));
+    thttpAccess web(site.Host(), "", "");
+    int calls = 0;
+    std::uint32_t last = 0;
+    bool growing = true;
+    web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool&) {
+        growing = growing && position > last;
+        last = position;
+        if (++calls == 1) std::this_thread::sleep_for(std::chrono::seconds(3));
+    };
+    const std::string got = web.GetFile(site.Host() + "/exes/big.bin");
+    EXPECT_TRUE(got == big) << "got " << got.size() << " bytes";
+    EXPECT_TRUE(growing);
+    EXPECT_EQ(last, big.size());
+    // The server dropped the paused connection: the rest came by range
+    // requests, each from further on.
+    const auto gets = Gets(site);
+    ASSERT_GE(gets.size(), 2u);
+    long long previous = 0;
+    for (std::size_t i = 1; i < gets.size(); ++i) {
+        const long long from = RangeStart(gets[i].range);
+        EXPECT_GT(from, previous) << gets[i].range;
+        previous = from;
+    }
 }

@@ -7,7 +7,9 @@
 
 namespace quilo::test {
 
-MakerSite::MakerSite(const std::string& folder, site::Fault fault) : server_(folder, fault) {
+MakerSite::MakerSite(const std::string& folder, site::Fault fault, std::chrono::milliseconds writeTimeout)
+    : server_(folder, fault) {
+    server_.SetWriteTimeout(writeTimeout);
     if (!server_.Start(0)) throw std::runtime_error("local maker site: no free port on 127.0.0.1");
     char name[] = "/tmp/quilo-site-ca-XXXXXX";
     const int fd = mkstemp(name);

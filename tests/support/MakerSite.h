@@ -5,6 +5,7 @@
 // back when it ends.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -15,7 +16,11 @@ namespace quilo::test {
 
 class MakerSite {
 public:
-    explicit MakerSite(const std::string& folder, site::Fault fault = site::Fault::None);
+    // A write timeout above 0 becomes the server's send timeout
+    // (MakerSiteServer::SetWriteTimeout): a client that stops reading is
+    // dropped.
+    explicit MakerSite(const std::string& folder, site::Fault fault = site::Fault::None,
+                       std::chrono::milliseconds writeTimeout = std::chrono::milliseconds(0));
     ~MakerSite();
 
     MakerSite(const MakerSite&) = delete;

@@ -1,6 +1,9 @@
 // The local maker site: cpp-httplib's HTTPS server with certificates made by
 // OpenSSL at start, one GET handler that serves the folder and plays the
-// chosen fault.
+// chosen fault. cpp-httplib answers a single "Range: bytes=N-" of a content
+// provider by itself (206, Content-Range, the provider called from offset N),
+// so the plain answers and the later answers of DropOnce honour ranges with
+// no code here.
 #include "MakerSiteServer.h"
 
 #include <httplib.h>
@@ -14,9 +17,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <set>
 #include <stdexcept>
 
 namespace quilo::site {
@@ -133,6 +139,11 @@ fs::path Resolve(const fs::path& root, const std::string& requestPath) {
 }
 
 constexpr std::size_t kChunk = 256 * 1024;
+// What the Trickle fault sends at a time, and how long it waits after it.
+constexpr std::size_t kTrickleBytes = 100;
+constexpr auto kTricklePause = std::chrono::milliseconds(50);
+// Send buffer of a server with a short write timeout.
+constexpr int kSmallSendBuffer = 16 * 1024;
 
 // A file being served, read piece by piece as the answer goes out.
 class Body {
@@ -177,6 +188,9 @@ bool ParseFault(const std::string& name, Fault& fault) {
         {"redirect-https", Fault::RedirectToHttps},
         {"wrong-name", Fault::WrongNameCertificate},
         {"huge-length", Fault::HugeLength},
+        {"drop-once", Fault::DropOnce},
+        {"drop-once-ignore-range", Fault::DropOnceIgnoreRange},
+        {"trickle", Fault::Trickle},
     };
     for (const auto& [text, value] : names)
         if (name == text) {
@@ -195,13 +209,15 @@ struct MakerSiteServer::Impl {
     Fault fault = Fault::None;
     std::string faultPath;
     std::vector<SeenRequest> seen;
+    std::set<std::string> dropped;  // paths whose first GET the drop faults have cut
 
-    // Releases stalled answers when the server stops.
+    // Releases stalled and trickling answers when the server stops.
     std::mutex stallMutex;
     std::condition_variable stallWake;
     bool stopping = false;
 
     int port = 0;
+    std::chrono::milliseconds writeTimeout{0};
 
     Fault FaultFor(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -213,9 +229,30 @@ struct MakerSiteServer::Impl {
         {
             std::lock_guard<std::mutex> lock(mutex);
             seen.push_back({req.method, req.path, req.get_header_value("User-Agent"),
-                            req.get_header_value("Cache-Control")});
+                            req.get_header_value("Cache-Control"), req.get_header_value("Range")});
         }
-        const Fault f = FaultFor(req.path);
+        Fault f = FaultFor(req.path);
+        if (f == Fault::DropOnce || f == Fault::DropOnceIgnoreRange) {
+            // The first GET of a path is cut (a HEAD never is: a size query
+            // comes before a download); later ones are answered in full.
+            bool first = false;
+            if (req.method == "GET") {
+                std::lock_guard<std::mutex> lock(mutex);
+                first = dropped.insert(req.path).second;
+            }
+            if (first) {
+                f = Fault::CutShort;
+            } else {
+                if (f == Fault::DropOnceIgnoreRange) {
+                    // A server that knows nothing of ranges: cpp-httplib
+                    // applies the parsed ranges after the handler, so they
+                    // are forgotten here (the request object is the
+                    // server's own, not a constant).
+                    const_cast<httplib::Request&>(req).ranges.clear();
+                }
+                f = Fault::None;
+            }
+        }
         if (f == Fault::RedirectToHttp) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(port) + req.path);
             return;
@@ -267,6 +304,14 @@ struct MakerSiteServer::Impl {
                     return false;
                 });
             break;
+        case Fault::Trickle:
+            res.set_content_provider(
+                data->size(), type, [this, data](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                    if (!data->Send(offset, kTrickleBytes, sink)) return false;
+                    std::unique_lock<std::mutex> lock(stallMutex);
+                    return !stallWake.wait_for(lock, kTricklePause, [this] { return stopping; });
+                });
+            break;
         case Fault::HugeLength:
             res.set_content_provider(std::size_t{1} << 30, type,
                                      [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -307,8 +352,24 @@ MakerSiteServer::MakerSiteServer(std::string folder, Fault fault) : impl_(std::m
 
 MakerSiteServer::~MakerSiteServer() { Stop(); }
 
+void MakerSiteServer::SetWriteTimeout(std::chrono::milliseconds timeout) { impl_->writeTimeout = timeout; }
+
 bool MakerSiteServer::Start(int port) {
     if (impl_->thread.joinable()) return true;
+    if (impl_->writeTimeout.count() > 0) {
+        const auto ms = impl_->writeTimeout.count();
+        // cpp-httplib uses the time both as the socket's send timeout
+        // (SO_SNDTIMEO, which ends a write that blocks) and as its wait for
+        // room before a write and before each retry of a TLS write; a reader
+        // that stopped is dropped after two or three such periods.
+        impl_->server->set_write_timeout(ms / 1000, (ms % 1000) * 1000);
+        // Accepted connections inherit the listening socket's send buffer.
+        impl_->server->set_socket_options([](socket_t sock) {
+            httplib::default_socket_options(sock);
+            const int size = kSmallSendBuffer;
+            setsockopt(sock, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        });
+    }
     if (port == 0) {
         port = impl_->server->bind_to_any_port("127.0.0.1");
         if (port <= 0) return false;
@@ -342,6 +403,7 @@ void MakerSiteServer::SetFault(Fault fault, const std::string& onlyPath) {
     std::lock_guard<std::mutex> lock(impl_->mutex);
     impl_->fault = fault;
     impl_->faultPath = onlyPath;
+    impl_->dropped.clear();
 }
 
 std::vector<SeenRequest> MakerSiteServer::Requests() const {

@@ -1,11 +1,14 @@
 // A stand-in for the maker's web server: a real HTTPS server on 127.0.0.1
 // that serves the files of one folder by path, with a throw-away certificate
 // authority made at start. It also plays the faults a real server shows
-// (no length, a not-found page, a body cut short, a stall, a redirect, a
-// certificate for another name) so the launcher's transport meets them for
-// real. Used by the tests, the benchmarks and the `maker_site` program.
+// (no length, a not-found page, a body cut short, a dropped connection, a
+// stall, a slow trickle, a redirect, a certificate for another name) so the
+// launcher's transport meets them for real. Plain answers honour a single
+// byte range ("Range: bytes=N-") with 206 and Content-Range.
+// Used by the tests, the benchmarks and the `maker_site` program.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +25,11 @@ enum class Fault {
     RedirectToHttps,       // 302 to the same path over https (with "?moved=1")
     WrongNameCertificate,  // the certificate names another host (chosen at start)
     HugeLength,            // 1 GiB is announced, the file is sent, the connection closes
+    DropOnce,              // the first GET of a path announces the full length, sends about
+                           // half and closes; later requests are answered normally (ranges too)
+    DropOnceIgnoreRange,   // the same first drop; later requests ignore Range and get 200
+                           // with the whole file
+    Trickle,               // the file goes out a few bytes every ~50 ms
 };
 
 // Parses a fault name as the command line gives it ("none", "no-length",
@@ -35,6 +43,7 @@ struct SeenRequest {
     std::string path;
     std::string userAgent;
     std::string cacheControl;
+    std::string range;  // the Range header; empty when none
 };
 
 class MakerSiteServer {
@@ -46,6 +55,13 @@ public:
 
     MakerSiteServer(const MakerSiteServer&) = delete;
     MakerSiteServer& operator=(const MakerSiteServer&) = delete;
+
+    // Before Start: the server's send timeout (cpp-httplib's default is
+    // 5 s). A client that stops reading loses its connection once the
+    // buffers between them are full and two or three such periods have
+    // passed, as with a real server. The socket send buffer is kept small
+    // as well. 0 keeps the defaults.
+    void SetWriteTimeout(std::chrono::milliseconds timeout);
 
     // Binds 127.0.0.1 on the port (0: a free one) and serves on a thread of
     // its own. False when the port cannot be had.
@@ -61,7 +77,8 @@ public:
 
     // Changes the fault of the answers from now on; with a path, only
     // requests for that path (without query) get it. WrongNameCertificate
-    // can only be chosen at construction.
+    // can only be chosen at construction. The drop faults drop the next
+    // first GET of each path again.
     void SetFault(Fault fault, const std::string& onlyPath = "");
 
     // Every request served so far.

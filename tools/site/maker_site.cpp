@@ -2,13 +2,17 @@
 // 127.0.0.1, with a certificate authority made at start.
 //
 //   maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME]
+//              [--write-timeout SECONDS]
 //
 // Prints "127.0.0.1:<port>" on the first line of its output once it listens,
 // writes the authority's certificate (PEM) to PATH when given, and serves
 // until it receives SIGINT or SIGTERM. Point the launcher at it with
 // QUILO_MAKER_HOST=127.0.0.1:<port> and QUILO_CA_FILE=PATH. Fault names:
 // none, no-length, not-found, cut-short, stall, redirect-http,
-// redirect-https, wrong-name, huge-length.
+// redirect-https, wrong-name, huge-length, drop-once, drop-once-ignore-range,
+// trickle. --write-timeout sets the server's send timeout: a client that
+// stops reading is dropped two or three such periods later.
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +25,9 @@ namespace {
 
 int Usage() {
     std::fprintf(stderr,
-                 "usage: maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME]\n"
-                 "faults: none no-length not-found cut-short stall redirect-http redirect-https wrong-name huge-length\n");
+                 "usage: maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME] [--write-timeout SECONDS]\n"
+                 "faults: none no-length not-found cut-short stall redirect-http redirect-https wrong-name huge-length\n"
+                 "        drop-once drop-once-ignore-range trickle\n");
     return 2;
 }
 
@@ -31,6 +36,7 @@ int Usage() {
 int main(int argc, char** argv) {
     std::string folder, caFile;
     int port = 0;
+    int writeTimeout = 0;
     quilo::site::Fault fault = quilo::site::Fault::None;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -39,6 +45,9 @@ int main(int argc, char** argv) {
             port = std::atoi(argv[++i]);
         } else if (arg == "--ca-file" && hasValue) {
             caFile = argv[++i];
+        } else if (arg == "--write-timeout" && hasValue) {
+            writeTimeout = std::atoi(argv[++i]);
+            if (writeTimeout <= 0) return Usage();
         } else if (arg == "--fault" && hasValue) {
             if (!quilo::site::ParseFault(argv[++i], fault)) return Usage();
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
@@ -58,6 +67,7 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
     quilo::site::MakerSiteServer server(folder, fault);
+    server.SetWriteTimeout(std::chrono::seconds(writeTimeout));
     if (!caFile.empty()) {
         std::ofstream out(caFile, std::ios::binary | std::ios::trunc);
         out << server.CaPem();
