@@ -388,7 +388,7 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
     state.stopOnCancel = stopOnCancel;
     std::size_t furthest = 0;  // the furthest position any request reached
     int attemptsWithoutProgress = 0;
-    for (;;) {
+    for (int request = 0;; ++request) {
         CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
         session_->SetTrust();
         state.rangeFrom = state.position;
@@ -411,7 +411,7 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
         if (state.announced && state.position >= state.length) return std::move(state.body);
         // It ended early. Only an HTTP download that has had its length and
         // some bytes is asked for again.
-        if (!resume || !state.announced) return {};
+        if (!resume || !state.announced || request >= kMaxResumeRequests) return {};
         if (!state.answered) {
             // No body came. A resume request that the server answered with
             // anything but 200 or 206 (416, 404, ...) ends the download; no

@@ -28,7 +28,8 @@
 // ignores ranges) starts it over from byte 0, the progress count too; any
 // other answer fails the download. The attempts end, as a failure, after
 // kResumeAttemptsWithoutProgress attempts in a row that got no further than
-// the furthest byte reached before, or at once when such an attempt timed
+// the furthest byte reached before, after kMaxResumeRequests requests in
+// all, or at once when such an attempt timed
 // out before its first byte (no callback runs while a request waits, so
 // every further try would hold the window for another stall time). A cancel
 // ends the download at once and is never retried. The result is exactly the
@@ -75,6 +76,10 @@ inline constexpr std::uint32_t kMaxDownloadBytes = 512u * 1024u * 1024u;
 // A download that ended early is asked for again from the byte reached; it
 // fails after this many such requests in a row without a new byte.
 inline constexpr int kResumeAttemptsWithoutProgress = 5;
+// However much each request brings, one download asks again at most this
+// often, so a server that drops every connection after a few bytes cannot
+// keep it going for a request a byte.
+inline constexpr int kMaxResumeRequests = 20;
 
 // True when the lower-cased text contains both "<!doctype html" and
 // "not found": a web server's HTML not-found page.

@@ -74,7 +74,7 @@ bool TmbVers::GetUpgrade(const std::string& key) {
         return false;
     };
 
-    if (ProgressWindowOpen() || !FWeb)
+    if (ProgressWindowOpen() || !FWeb || FWeb->Busy())
         return fail("Another download is still running. Please wait until it has finished.");
 
     // 2.

@@ -212,6 +212,23 @@ TEST_F(WebAccessTest, SizeDateAndExistenceOfPresentAndMissingFiles) {
     EXPECT_EQ(web.GetFile(missing), "");
 }
 
+// A server that drops every connection after a few bytes moves the download
+// on with each request, but not for ever: it ends after the bounded number
+// of requests.
+TEST_F(WebAccessTest, ResumesAreBoundedInAll) {
+    const std::string big(400 * 1024, 'b');
+    platform_.WriteFile("site/exes/big.dat", big);
+    test::MakerSite site(folder_, Fault::Crumbs);
+    thttpAccess web(site.Host(), "", "");
+    std::uint32_t last = 0;
+    web.OnProgress = [&](const std::string&, std::uint32_t pos, std::uint32_t, bool&) { last = pos; };
+    EXPECT_EQ(web.GetFile(site.Host() + "/exes/big.dat"), "");
+    EXPECT_EQ(Gets(site).size(), std::size_t(1 + kMaxResumeRequests));
+    EXPECT_GT(last, 4096u * kMaxResumeRequests) << "every request brought new bytes";
+    // The same server with a small file: two requests make it whole.
+    EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), body_);
+}
+
 // Every fault of a real server ends as the failure value of each operation.
 TEST_F(WebAccessTest, ServerFaultsGiveTheFailureValues) {
     const struct {

@@ -142,6 +142,9 @@ constexpr std::size_t kChunk = 256 * 1024;
 // What the Trickle fault sends at a time, and how long it waits after it.
 constexpr std::size_t kTrickleBytes = 100;
 constexpr auto kTricklePause = std::chrono::milliseconds(50);
+constexpr std::size_t kCrumbBytes = 4096;
+// A rate-held answer goes out in twentieths of a second.
+constexpr auto kRatePause = std::chrono::milliseconds(50);
 // Send buffer of a server with a short write timeout.
 constexpr int kSmallSendBuffer = 16 * 1024;
 
@@ -190,6 +193,7 @@ bool ParseFault(const std::string& name, Fault& fault) {
         {"huge-length", Fault::HugeLength},
         {"drop-once", Fault::DropOnce},
         {"drop-once-ignore-range", Fault::DropOnceIgnoreRange},
+        {"crumbs", Fault::Crumbs},
         {"trickle", Fault::Trickle},
     };
     for (const auto& [text, value] : names)
@@ -218,6 +222,7 @@ struct MakerSiteServer::Impl {
 
     int port = 0;
     std::chrono::milliseconds writeTimeout{0};
+    std::size_t rate = 0;
 
     Fault FaultFor(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -312,6 +317,17 @@ struct MakerSiteServer::Impl {
                     return !stallWake.wait_for(lock, kTricklePause, [this] { return stopping; });
                 });
             break;
+        case Fault::Crumbs: {
+            auto sent = std::make_shared<std::size_t>(0);
+            res.set_content_provider(data->size(), type,
+                                     [data, sent](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                         if (*sent >= kCrumbBytes) return false;  // drop the connection
+                                         const std::size_t n = kCrumbBytes - *sent;
+                                         *sent += n;
+                                         return data->Send(offset, n, sink);
+                                     });
+            break;
+        }
         case Fault::HugeLength:
             res.set_content_provider(std::size_t{1} << 30, type,
                                      [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
@@ -319,6 +335,16 @@ struct MakerSiteServer::Impl {
                                      });
             break;
         default:
+            if (rate > 0) {
+                const std::size_t piece = std::max<std::size_t>(1, rate / 20);
+                res.set_content_provider(
+                    data->size(), type, [this, data, piece](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                        if (!data->Send(offset, piece, sink)) return false;
+                        std::unique_lock<std::mutex> lock(stallMutex);
+                        return !stallWake.wait_for(lock, kRatePause, [this] { return stopping; });
+                    });
+                break;
+            }
             res.set_content_provider(data->size(), type,
                                      [data](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
                                          return data->Send(offset, length, sink);
@@ -351,6 +377,8 @@ MakerSiteServer::MakerSiteServer(std::string folder, Fault fault) : impl_(std::m
 }
 
 MakerSiteServer::~MakerSiteServer() { Stop(); }
+
+void MakerSiteServer::SetRate(std::size_t bytesPerSecond) { impl_->rate = bytesPerSecond; }
 
 void MakerSiteServer::SetWriteTimeout(std::chrono::milliseconds timeout) { impl_->writeTimeout = timeout; }
 

@@ -30,6 +30,7 @@ enum class Fault {
     DropOnceIgnoreRange,   // the same first drop; later requests ignore Range and get 200
                            // with the whole file
     Trickle,               // the file goes out a few bytes every ~50 ms
+    Crumbs,                // every GET sends 4 KiB from where it asked to start, then closes
 };
 
 // Parses a fault name as the command line gives it ("none", "no-length",
@@ -62,6 +63,9 @@ public:
     // passed, as with a real server. The socket send buffer is kept small
     // as well. 0 keeps the defaults.
     void SetWriteTimeout(std::chrono::milliseconds timeout);
+    // Holds plain answers to about this many bytes a second (0: no limit),
+    // so a person can watch a download; call before Start.
+    void SetRate(std::size_t bytesPerSecond);
 
     // Binds 127.0.0.1 on the port (0: a free one) and serves on a thread of
     // its own. False when the port cannot be had.

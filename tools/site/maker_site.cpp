@@ -2,7 +2,7 @@
 // 127.0.0.1, with a certificate authority made at start.
 //
 //   maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME]
-//              [--write-timeout SECONDS]
+//              [--write-timeout SECONDS] [--rate KIB]
 //
 // Prints "127.0.0.1:<port>" on the first line of its output once it listens,
 // writes the authority's certificate (PEM) to PATH when given, and serves
@@ -10,8 +10,10 @@
 // QUILO_MAKER_HOST=127.0.0.1:<port> and QUILO_CA_FILE=PATH. Fault names:
 // none, no-length, not-found, cut-short, stall, redirect-http,
 // redirect-https, wrong-name, huge-length, drop-once, drop-once-ignore-range,
-// trickle. --write-timeout sets the server's send timeout: a client that
-// stops reading is dropped two or three such periods later.
+// trickle, crumbs. --write-timeout sets the server's send timeout: a client
+// that stops reading is dropped two or three such periods later. --rate
+// holds plain answers to about KIB kibibytes a second, so a person can watch
+// a download's progress.
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -26,8 +28,9 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME] [--write-timeout SECONDS]\n"
+                 "       [--rate KIB]\n"
                  "faults: none no-length not-found cut-short stall redirect-http redirect-https wrong-name huge-length\n"
-                 "        drop-once drop-once-ignore-range trickle\n");
+                 "        drop-once drop-once-ignore-range trickle crumbs\n");
     return 2;
 }
 
@@ -37,6 +40,7 @@ int main(int argc, char** argv) {
     std::string folder, caFile;
     int port = 0;
     int writeTimeout = 0;
+    long rateKib = 0;
     quilo::site::Fault fault = quilo::site::Fault::None;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -48,6 +52,9 @@ int main(int argc, char** argv) {
         } else if (arg == "--write-timeout" && hasValue) {
             writeTimeout = std::atoi(argv[++i]);
             if (writeTimeout <= 0) return Usage();
+        } else if (arg == "--rate" && hasValue) {
+            rateKib = std::atol(argv[++i]);
+            if (rateKib <= 0) return Usage();
         } else if (arg == "--fault" && hasValue) {
             if (!quilo::site::ParseFault(argv[++i], fault)) return Usage();
         } else if (!arg.empty() && arg[0] != '-' && folder.empty()) {
@@ -68,6 +75,7 @@ int main(int argc, char** argv) {
 
     quilo::site::MakerSiteServer server(folder, fault);
     server.SetWriteTimeout(std::chrono::seconds(writeTimeout));
+    server.SetRate(static_cast<std::size_t>(rateKib) * 1024);
     if (!caFile.empty()) {
         std::ofstream out(caFile, std::ios::binary | std::ios::trunc);
         out << server.CaPem();
