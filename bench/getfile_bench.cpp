@@ -22,37 +22,15 @@
 #include <string>
 #include <vector>
 
+#include "CurlBaseline.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 #include "site/MakerSiteServer.h"
 
 namespace fs = std::filesystem;
 
-namespace {
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Seconds the curl tool reports for the whole transfer; negative on failure.
-double CurlSeconds(const std::string& url, const std::string& caFile, std::size_t expected) {
-    // The same trust as the transport: the site's authority plus the
-    // system's hashed certificate folder.
-    const std::string command = "curl -sS --fail --cacert '" + caFile +
-                                "' --capath /etc/ssl/certs -o /dev/null -w '%{time_total} %{size_download}' '" + url +
-                                "'";
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) return -1;
-    double seconds = -1;
-    unsigned long long size = 0;
-    if (std::fscanf(p, "%lf %llu", &seconds, &size) != 2) seconds = -1;
-    if (pclose(p) != 0 || size != expected) return -1;
-    return seconds;
-}
-
-}  // namespace
+using quilo::bench::CurlSeconds;
+using quilo::bench::Median;
 
 int main(int argc, char** argv) {
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
@@ -61,15 +39,7 @@ int main(int argc, char** argv) {
 
     quilo::test::TestPlatform platform;
     const std::string folder = platform.Root() + "site";
-    {
-        std::string data(bytes, '\0');
-        std::mt19937_64 random(42);
-        for (std::size_t i = 0; i + 8 <= bytes; i += 8) {
-            const std::uint64_t r = random();
-            std::memcpy(data.data() + i, &r, 8);
-        }
-        platform.WriteFile("site/exes/big.bin", data);
-    }
+    platform.WriteFile("site/exes/big.bin", quilo::bench::RandomBytes(bytes));
 
     quilo::site::MakerSiteServer site(folder);
     if (!site.Start()) {

@@ -88,20 +88,27 @@ void TdlProgressForm::InitProgress(const std::string& title, const std::string& 
 
 void TdlProgressForm::SetTotal(std::uint32_t total) {
     FTotal = total;
-    // The bar's range is a signed int: large totals are scaled down alike.
-    ui_->pbar->setRange(0, int(std::min<std::uint32_t>(total, 0x7FFFFFFF)));
+    ui_->pbar->setRange(0, total);
     ui_->pbar->repaint();
 }
 
 void TdlProgressForm::SetUnits(const std::string& unit) { FUnits = unit; }
 
 void TdlProgressForm::SetPosition(std::uint32_t bytes) {
-    ui_->pbar->setValue(int(std::min<std::uint32_t>(bytes, 0x7FFFFFFF)));
+    ui_->pbar->setValue(bytes);
     if (bytes == 0 || bytes == FTotal || bytes - g_lastShown >= FStep) {
         ui_->lbPercentDone->setText(Grouped(bytes));
         g_lastShown = bytes;
     }
-    QCoreApplication::processEvents();
+    // Pending input and repaints are handled at the start, at the end and
+    // every few milliseconds in between: often enough that Pause, Cancel and
+    // the window answer at once, rarely enough that a fast download is not
+    // held up by thousands of rounds of the event loop.
+    if (bytes == 0 || bytes == FTotal || !sinceEvents_.isValid() ||
+        sinceEvents_.elapsed() >= kEventIntervalMs) {
+        QCoreApplication::processEvents();
+        sinceEvents_.start();
+    }
 }
 
 void TdlProgressForm::SetPaused(bool paused) {

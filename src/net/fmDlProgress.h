@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -61,6 +62,9 @@ private:
     std::string FUnits = "bytes";
     // Which handler the Pause button's next click runs.
     bool pauseResumes_ = false;
+    // Time since progress reports last handled pending events.
+    QElapsedTimer sinceEvents_;
+    static constexpr qint64 kEventIntervalMs = 10;
 };
 
 }  // namespace quilo

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace quilo {
 
 namespace {
@@ -79,30 +81,48 @@ void GradientButton::leaveEvent(QEvent* event) {
     QToolButton::leaveEvent(event);
 }
 
-LevelProgressBar::LevelProgressBar(QWidget* parent) : QProgressBar(parent) {
-    setTextVisible(false);
+LevelProgressBar::LevelProgressBar(QWidget* parent) : QWidget(parent) {
     QFont f(QStringLiteral("Verdana"));
     f.setPixelSize(11);
     setFont(f);
 }
 
+void LevelProgressBar::setRange(qint64 minimum, qint64 maximum) {
+    minimum_ = minimum;
+    maximum_ = std::max(minimum, maximum);
+    value_ = std::clamp(value_, minimum_, maximum_);
+    update();
+}
+
+void LevelProgressBar::setValue(qint64 value) {
+    value = std::clamp(value, minimum_, maximum_);
+    if (value == value_) return;
+    const int width = filledWidth();
+    const QColor colour = fillColor();
+    value_ = value;
+    if (filledWidth() != width || fillColor() != colour) update();
+}
+
 QColor LevelProgressBar::fillColor() const {
-    const qint64 span = qint64(maximum()) - minimum();
-    const qint64 done = qint64(value()) - minimum();
-    const qint64 percent = span > 0 ? done * 100 / span : 0;
+    const qint64 span = maximum_ - minimum_;
+    const qint64 percent = span > 0 ? (value_ - minimum_) * 100 / span : 0;
     if (percent >= kLevel2Percent) return QColor(255, 102, 0);
     if (percent >= kLevel1Percent) return QColor(255, 204, 0);
     return QColor(0, 153, 0);
+}
+
+int LevelProgressBar::filledWidth() const {
+    const qint64 span = maximum_ - minimum_;
+    const int inner = std::max(0, width() - 2);
+    if (span <= 0) return 0;
+    return int(qBound(qint64(0), (value_ - minimum_) * inner / span, qint64(inner)));
 }
 
 void LevelProgressBar::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const QRect r = rect();
     p.fillRect(r, QColor(255, 255, 255));
-    const qint64 span = qint64(maximum()) - minimum();
-    const qint64 done = qint64(value()) - minimum();
-    const int inner = r.width() - 2;
-    const int filled = span > 0 ? int(qBound(qint64(0), done * inner / span, qint64(inner))) : 0;
+    const int filled = filledWidth();
     if (filled > 0) p.fillRect(QRect(1, 1, filled, r.height() - 2), fillColor());
     p.setPen(QColor(96, 96, 96));
     p.drawRect(r.adjusted(0, 0, -1, -1));

@@ -5,7 +5,6 @@
 
 #include <QColor>
 #include <QFrame>
-#include <QProgressBar>
 #include <QToolButton>
 
 namespace quilo {
@@ -50,19 +49,32 @@ private:
 };
 
 // A smooth progress bar with a border whose fill colour changes once the
-// position reaches 70 % and again at 90 % of the range.
-class LevelProgressBar : public QProgressBar {
+// position reaches 70 % and again at 90 % of the range. A new position is
+// cheap: the bar is repainted (later, with the next round of events) only
+// when the filled width or the colour changes, so a download can report
+// every kilobyte.
+class LevelProgressBar : public QWidget {
     Q_OBJECT
 public:
     explicit LevelProgressBar(QWidget* parent = nullptr);
+    void setRange(qint64 minimum, qint64 maximum);
+    void setValue(qint64 value);
+    qint64 minimum() const { return minimum_; }
+    qint64 maximum() const { return maximum_; }
+    qint64 value() const { return value_; }
     // The fill colour the bar paints at its current position.
     QColor fillColor() const;
+    // The filled width in pixels inside the border.
+    int filledWidth() const;
 
     static constexpr int kLevel1Percent = 70;
     static constexpr int kLevel2Percent = 90;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    qint64 minimum_ = 0, maximum_ = 100, value_ = 0;
 };
 
 }  // namespace quilo

@@ -171,7 +171,7 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     LauncherDialogs dialogs;
     SetDialogService(&dialogs);
     const publish::KeyPair keys = publish::GenerateKeyPair();
-    std::string installer(3 * 1024 * 1024, '\0');
+    std::string installer(1024 * 1024, '\0');
     for (std::size_t i = 0; i < installer.size(); ++i) installer[i] = char((i * 131 + i / 977) & 0xFF);
     platform.WriteFile("site/exes/mbvers.dat",
                        publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
@@ -179,6 +179,8 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     platform.WriteFile("site/exes/q.run", installer);
     platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
     test::MakerSite site(platform.Root() + "site");
+    // Slow enough that the window is there to be paused.
+    site.Server().SetRate(4 * 1024 * 1024);
     ResetLogging();
     SetLogProbeWait(0);
     CreateConfig(platform.exePath);

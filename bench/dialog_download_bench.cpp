@@ -1,0 +1,91 @@
+// Download throughput of an installer with the progress window shown, as the
+// upgrade downloads it, against the curl tool.
+//
+// Starts the local maker site (tools/site) over a folder holding one file of
+// random bytes (16 MiB unless given in MiB as the first argument), then
+// alternates, for a number of rounds (second argument, default 15): a
+// thttpAccess::GetFile of the file while a TdlProgressForm is shown and fed
+// by the same progress callback the upgrade uses (every report moves the bar
+// and lets Qt handle pending events), and the curl tool fetching the same
+// file into /dev/null. Prints the median throughput of each and the ratio.
+// Runs under the offscreen platform unless QT_QPA_PLATFORM says otherwise
+// (run it under Xvfb with QT_QPA_PLATFORM=xcb to count real drawing).
+#include <QApplication>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "CurlBaseline.h"
+#include "TestPlatform.h"
+#include "net/WebAccess.h"
+#include "net/fmDlProgress.h"
+#include "site/MakerSiteServer.h"
+#include "widgets/Widgets.h"
+
+using quilo::bench::CurlSeconds;
+using quilo::bench::Median;
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    quilo::RegisterFonts();
+    const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 16;
+    const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+    const std::size_t bytes = mib * 1024 * 1024;
+
+    quilo::test::TestPlatform platform;
+    platform.WriteFile("site/exes/setup.run", quilo::bench::RandomBytes(bytes));
+    quilo::site::MakerSiteServer site(platform.Root() + "site");
+    if (!site.Start()) {
+        std::fprintf(stderr, "cannot start the local site\n");
+        return 1;
+    }
+    const std::string caFile = platform.WriteFile("ca.pem", site.CaPem());
+    setenv("QUILO_CA_FILE", caFile.c_str(), 1);
+    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    const std::string location = site.Host() + "/exes/setup.run";
+
+    std::vector<double> ours, theirs;
+    for (int round = 0; round < rounds; ++round) {
+        {
+            quilo::thttpAccess web(site.Host(), "", "");
+            quilo::TdlProgressForm dialog;
+            const auto t0 = std::chrono::steady_clock::now();
+            dialog.InitProgress("Quillon Start Program", "setup.run", static_cast<std::uint32_t>(bytes));
+            dialog.SetDownloadColours();
+            dialog.Show();
+            QCoreApplication::processEvents();
+            web.OnProgress = [&dialog](const std::string&, std::uint32_t pos, std::uint32_t, bool& cancel) {
+                dialog.SetPosition(pos);
+                cancel = dialog.Cancelled();
+            };
+            const std::string body = web.GetFile(location);
+            web.OnProgress = nullptr;
+            const std::chrono::duration<double> dt = std::chrono::steady_clock::now() - t0;
+            if (body.size() != bytes) {
+                std::fprintf(stderr, "download failed (%zu bytes)\n", body.size());
+                return 1;
+            }
+            ours.push_back(dt.count());
+        }
+        QCoreApplication::processEvents();
+        const double curl = CurlSeconds("https://" + location, caFile, bytes);
+        if (curl <= 0) {
+            std::fprintf(stderr, "curl download failed\n");
+            return 1;
+        }
+        theirs.push_back(curl);
+    }
+
+    const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    const double oursRate = mb / Median(ours);
+    const double curlRate = mb / Median(theirs);
+    std::printf("platform: %s, file: %zu MiB, rounds: %d\n", qgetenv("QT_QPA_PLATFORM").constData(), mib, rounds);
+    std::printf("download with the progress window: median %.3f s, %.1f MiB/s\n", Median(ours), oursRate);
+    std::printf("curl tool:                         median %.3f s, %.1f MiB/s\n", Median(theirs), curlRate);
+    std::printf("ratio / curl: %.2f (goal: at least 0.90)\n", oursRate / curlRate);
+    site.Stop();
+    return 0;
+}
