@@ -39,6 +39,30 @@ inline int HexValue(char c) {
 }
 inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
+// Writes a code point as UTF-8 into buf (room for 4 bytes); returns the length.
+std::size_t EncodeUtf8(std::uint32_t cp, char* buf) {
+    if (cp < 0x80) {
+        buf[0] = char(cp);
+        return 1;
+    }
+    if (cp < 0x800) {
+        buf[0] = char(0xC0 | (cp >> 6));
+        buf[1] = char(0x80 | (cp & 0x3F));
+        return 2;
+    }
+    if (cp < 0x10000) {
+        buf[0] = char(0xE0 | (cp >> 12));
+        buf[1] = char(0x80 | ((cp >> 6) & 0x3F));
+        buf[2] = char(0x80 | (cp & 0x3F));
+        return 3;
+    }
+    buf[0] = char(0xF0 | (cp >> 18));
+    buf[1] = char(0x80 | ((cp >> 12) & 0x3F));
+    buf[2] = char(0x80 | ((cp >> 6) & 0x3F));
+    buf[3] = char(0x80 | (cp & 0x3F));
+    return 4;
+}
+
 // The control words the reader acts on.
 enum class Word {
     Unknown,
@@ -354,7 +378,10 @@ private:
             --beyondDepth_;
             return true;
         }
-        if (stack_.empty()) return false;
+        if (stack_.empty()) {
+            done_ = true;
+            return false;
+        }
         const Dest closing = st_.dest;
         const GroupState parent = stack_.back();
         if (closing == Dest::FontTable) CommitFont();
@@ -374,7 +401,8 @@ private:
         st_ = parent;
         stack_.pop_back();
         if (endsInstruction) st_.fieldLink = fieldLink;
-        return !stack_.empty();
+        if (stack_.empty()) done_ = true;  // the outermost group closed: the document ends
+        return !done_;
     }
     // Skips the rest of the current group, nested groups and all, and closes it.
     bool SkipGroup();
@@ -383,27 +411,7 @@ private:
     void Emit(const char* s, std::size_t n);
     void EmitCodePoint(std::uint32_t cp) {
         char buf[4];
-        std::size_t n;
-        if (cp < 0x80) {
-            buf[0] = char(cp);
-            n = 1;
-        } else if (cp < 0x800) {
-            buf[0] = char(0xC0 | (cp >> 6));
-            buf[1] = char(0x80 | (cp & 0x3F));
-            n = 2;
-        } else if (cp < 0x10000) {
-            buf[0] = char(0xE0 | (cp >> 12));
-            buf[1] = char(0x80 | ((cp >> 6) & 0x3F));
-            buf[2] = char(0x80 | (cp & 0x3F));
-            n = 3;
-        } else {
-            buf[0] = char(0xF0 | (cp >> 18));
-            buf[1] = char(0x80 | ((cp >> 12) & 0x3F));
-            buf[2] = char(0x80 | ((cp >> 6) & 0x3F));
-            buf[3] = char(0x80 | (cp & 0x3F));
-            n = 4;
-        }
-        Emit(buf, n);
+        Emit(buf, EncodeUtf8(cp, buf));
     }
     void EmitByte(unsigned char b) {
         // Control bytes other than the tab show nothing.
@@ -439,6 +447,7 @@ private:
     GroupState st_;
     std::vector<GroupState> stack_;
     std::size_t beyondDepth_ = 0;  // groups open beyond kRtfMaxDepth
+    bool done_ = false;            // the outermost group has closed
     std::uint32_t paraFirstRun_ = 0;
     int ucSkip_ = 0;               // characters still to skip after a \uN
     std::uint32_t highSurrogate_ = 0;
@@ -861,7 +870,7 @@ void Reader::Finish() {
 void Reader::Run() {
     // The caller checked the opening "{\rtf"; white space before it is passed.
     while (p_ < end_ && *p_ != '{') ++p_;
-    while (p_ < end_) {
+    while (p_ < end_ && !done_) {
         const char c = *p_;
         if (kPlain[static_cast<unsigned char>(c)]) {
             if (ucSkip_ > 0) {
@@ -885,7 +894,7 @@ void Reader::Run() {
             case '}':
                 ucSkip_ = 0;
                 starred_ = false;
-                if (!CloseGroup()) return;  // the outermost group closed: the document ends
+                CloseGroup();
                 break;
             case '\\':
                 if (p_ >= end_) break;
@@ -907,6 +916,7 @@ void Reader::Run() {
                 break;
         }
     }
+    if (done_) return;
     // The input ended inside a group.
     doc_.issues |= kRtfUnbalanced;
     if (st_.dest == Dest::Picture) EndPicture();
@@ -957,21 +967,8 @@ std::uint32_t Cp1252ToUnicode(unsigned char byte) {
 }
 
 void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
+    char buf[4];
+    out.append(buf, EncodeUtf8(cp, buf));
 }
 
 std::string RtfDocument::PlainText() const {

@@ -104,7 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "see this end\n"},
         TextCase{"NonShapePictureIsSkipped",
                  "{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 0102}}b}", "ab\n"},
-        TextCase{"NothingAfterTheDocument", "{\\rtf1 in}out", "in\n"}),
+        TextCase{"NothingAfterTheDocument", "{\\rtf1 in}out", "in\n"},
+        TextCase{"SkippedDestinationCanEndTheDocument", "{\\rtf1 a\\*\\junk b} c{d}", "a\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 // ---- formats -----------------------------------------------------------------
