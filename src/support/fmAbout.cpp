@@ -60,8 +60,7 @@ void TAboutForm::FormCreate(const QPixmap& backdrop) {
                   kStarterReleaseDate);
     ui_->lbStarterRelease->setText(FromAnsi(release));
     ui_->lbStarterRelease->adjustSize();
-    ui_->lbStarterRelease->move((ui_->Panel3->width() - ui_->lbStarterRelease->width()) / 2,
-                                ui_->lbStarterRelease->y());
+    CentreLabel(ui_->lbStarterRelease);
 
     connect(ui_->SpeedButton1, &QToolButton::clicked, this, &TAboutForm::SpeedButton1Click);
     connect(ui_->BtnClose, &QToolButton::clicked, this, &TAboutForm::SpeedButton1Click);

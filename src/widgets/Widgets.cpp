@@ -65,6 +65,11 @@ QFont PixelFont(const QString& family, int pixels, bool bold, bool underline) {
     return f;
 }
 
+void CentreLabel(QWidget* label) {
+    if (label == nullptr || label->parentWidget() == nullptr) return;
+    label->move((label->parentWidget()->width() - label->width()) / 2, label->y());
+}
+
 StyledPanel::StyledPanel(QWidget* parent) : QFrame(parent) {
     setFrameShape(QFrame::NoFrame);
     setAutoFillBackground(true);

@@ -43,6 +43,10 @@ QString UiFamily();
 // A font of the given family and pixel height.
 QFont PixelFont(const QString& family, int pixels, bool bold, bool underline = false);
 
+// Centres a label horizontally in its parent: its left edge goes to
+// (parent width - label width) div 2; its top stays.
+void CentreLabel(QWidget* label);
+
 // A panel with no bevel that paints a background picture over its colour.
 class StyledPanel : public QFrame {
     Q_OBJECT

@@ -1,0 +1,159 @@
+// Speed of the message viewer: the rich-text reader on about 5 MB of
+// text-heavy rich text (target at least 50 MB/s), and the real viewer on a
+// folder of 1,000 saved messages of a few KB with one small PNG each:
+// opening it (listing, sorting, showing the newest) and stepping with "<"
+// and ">" through 100 of them, each step painted (target under 16 ms a
+// step). Runs under the offscreen platform in a temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+#include <QPushButton>
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "TestPlatform.h"
+#include "messages/RtfReader.h"
+#include "messages/fmViewAlert.h"
+#include "ui_fmViewAlert.h"
+#include "widgets/Widgets.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One paragraph of prose as a word processor writes it: mostly plain text,
+// a bold and an italic stretch, accented letters as code-page escapes, a
+// Unicode character with its stand-in, and now and then a link.
+std::string Paragraph(int i) {
+    std::string p = "\\pard\\sa200\\sl276\\slmult1\\f0\\fs22 ";
+    p += "Quillon looks at the draws of your lottery from many sides at once, and the ";
+    p += "{\\b new filters} in this release make it quicker to narrow a large field down to ";
+    p += "the few combinations you want to play. Users in Qu\\'e9bec and M\\'fcnchen wrote to ";
+    p += "say that the {\\i wheel reports} now print on one page, and the price stays at ";
+    p += "\\u8364? 39 for the year. ";
+    if (i % 8 == 0) p += "See https://www.example.com/news/" + std::to_string(i) + " for the details. ";
+    p += "Thank you for your letters; we read every one of them and answer as soon as we can.";
+    p += "\\par\r\n";
+    return p;
+}
+
+const std::string& BigRtf() {
+    static const std::string rtf = [] {
+        std::string s = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\nouicompat{\\fonttbl{\\f0\\fnil\\fcharset0 "
+                        "Calibri;}{\\f1\\fswiss Tahoma;}}{\\colortbl ;\\red0\\green0\\blue255;}"
+                        "{\\*\\generator Riched20 10.0.19041}\\viewkind4\\uc1\r\n";
+        for (int i = 0; s.size() < 5u * 1000u * 1000u; ++i) s += Paragraph(i);
+        s += "}";
+        return s;
+    }();
+    return rtf;
+}
+
+void BM_ReadRtf(benchmark::State& state) {
+    const std::string& rtf = BigRtf();
+    for (auto _ : state) {
+        quilo::RtfDocument doc = quilo::ReadRtf(rtf);
+        benchmark::DoNotOptimize(doc.text.data());
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(rtf.size()));
+    state.counters["bytes"] = double(rtf.size());
+}
+BENCHMARK(BM_ReadRtf)->Unit(benchmark::kMillisecond);
+
+std::string SmallPng() {
+    QImage image(48, 32, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.fillRect(image.rect(), QColor(255, 204, 51));
+    p.setPen(QColor(128, 0, 0));
+    p.drawEllipse(4, 4, 40, 24);
+    p.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A folder of 1,000 saved messages, a few KB each with one PNG, saved on
+// 250 different days.
+class MessageFolder {
+public:
+    MessageFolder() {
+        folder_ = platform_.Root() + "msgs/";
+        fs::create_directories(folder_);
+        static const char* digits = "0123456789abcdef";
+        std::string hex;
+        for (unsigned char b : SmallPng()) {
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        using namespace std::chrono;
+        const sys_days first = year_month_day{year{2020}, January, day{1}};
+        for (int i = 0; i < 1000; ++i) {
+            std::string rtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red128\\green0\\blue0;}"
+                              "\\qc\\b\\fs32\\cf1 Message " + std::to_string(i) + "\\par\\pard\\plain\\fs20 ";
+            rtf += "{\\pict\\pngblip\\picwgoal720\\pichgoal480 " + hex + "}\\par ";
+            for (int k = 0; k < 6; ++k) rtf += Paragraph(i + k);
+            rtf += "}|Parameters|1/1/2020,30,\"News " + std::to_string(i) + "\"";
+            const std::string path = platform_.WriteFile("msgs/m" + std::to_string(i) + ".rtf", rtf);
+            fs::last_write_time(path, file_clock::from_sys(system_clock::time_point(first + days{i / 4} + hours(12))));
+        }
+    }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    quilo::test::TestPlatform platform_;
+    std::string folder_;
+};
+
+MessageFolder& Folder() {
+    static MessageFolder folder;
+    return folder;
+}
+
+void BM_ViewerOpen(benchmark::State& state) {
+    const std::string& folder = Folder().Folder();
+    for (auto _ : state) {
+        quilo::TViewAlertForm form;
+        form.Open(folder);
+        form.show();
+        QApplication::processEvents();
+        benchmark::DoNotOptimize(form.Messages().Count());
+        state.counters["messages"] = form.Messages().Count();
+    }
+}
+BENCHMARK(BM_ViewerOpen)->Unit(benchmark::kMillisecond);
+
+// One iteration is one step; the steps go 100 messages back from the
+// newest, then 100 forward, and so on.
+void BM_ViewerStep(benchmark::State& state) {
+    quilo::TViewAlertForm form;
+    form.Open(Folder().Folder());
+    form.show();
+    QApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        QPushButton* button = (step / 100) % 2 == 0 ? form.ui()->btnPrev : form.ui()->BtnNext;
+        button->click();
+        QApplication::processEvents();
+        ++step;
+    }
+    state.counters["shown"] = form.Messages().Current();
+}
+BENCHMARK(BM_ViewerStep)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    quilo::RegisterFonts();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

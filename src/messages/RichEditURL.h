@@ -1,0 +1,47 @@
+// The text area of the message viewer: a read-only rich-text control that
+// shows a message read by the rich-text reader (formatted runs, aligned
+// paragraphs, PNG and JPEG pictures) and reports a left click on a link
+// (a HYPERLINK field or an address found in the text) with OnURLClick. It
+// never follows a link itself.
+#pragma once
+
+#include <QTextBrowser>
+#include <string>
+
+#include "messages/RtfReader.h"
+
+namespace quilo {
+
+class TRichEditURL : public QTextBrowser {
+    Q_OBJECT
+public:
+    explicit TRichEditURL(QWidget* parent = nullptr);
+
+    // Reads the bytes (rich text, or plain text when they are none) and
+    // shows them in place of what was shown.
+    void LoadRichText(const std::string& bytes);
+    // Shows a document read before.
+    void ShowDocument(const RtfDocument& doc);
+
+    // The font of text whose format names none, and its pixel size.
+    void setDefaultTextFont(const QFont& font);
+
+    // The link under a point of the viewport; empty when there is none.
+    QString LinkAt(const QPoint& viewportPos) const;
+
+signals:
+    // A left mouse press on a link; url is the link's target as written
+    // (a field's address, or the text of an address found in the text).
+    void OnURLClick(const QString& url);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    // Pictures come only from the message itself; nothing is loaded from
+    // files or the network.
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    QFont defaultFont_;
+};
+
+}  // namespace quilo

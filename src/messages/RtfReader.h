@@ -1,0 +1,109 @@
+// The reader of saved messages: rich text (RTF) bytes turned into a neutral
+// document of paragraphs, formatted runs, links and pictures, which the
+// message viewer draws. Text that is not rich text at all is read as plain
+// lines.
+//
+// The reader is a single forward pass over the bytes with an explicit group
+// stack. It never reads past its input, caps the group depth it keeps state
+// for, and takes the size of binary and hexadecimal picture data from the
+// bytes actually present, never from what a control word claims.
+//
+// Text in the document is UTF-8: RTF's \uN escapes reach beyond the
+// Windows-1252 code page, and the code page's own bytes (\'hh and 8-bit
+// characters) are converted to UTF-8 as they are read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quilo {
+
+enum class RtfAlign : std::uint8_t { Left, Centre, Right, Justify };
+
+// The character format of a run.
+struct RtfCharFormat {
+    std::int32_t color = -1;       // 0xRRGGBB; -1: the viewer's text colour
+    std::int32_t font = -1;        // index into RtfDocument::fonts; -1: the default face
+    std::uint16_t halfPoints = 0;  // font size in half points; 0: the viewer's size
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool operator==(const RtfCharFormat&) const = default;
+};
+
+// A stretch of text in one format, or a picture (then the text is empty).
+struct RtfRun {
+    std::uint32_t start = 0;   // byte offset in RtfDocument::text
+    std::uint32_t length = 0;  // bytes of text
+    RtfCharFormat format;
+    std::int32_t link = -1;     // index into RtfDocument::links
+    std::int32_t picture = -1;  // index into RtfDocument::pictures
+};
+
+// A paragraph: runs [firstRun, firstRun + runCount) of RtfDocument::runs.
+// Within a run's text "\n" is a line break (\line) and "\t" a tab.
+struct RtfParagraph {
+    RtfAlign align = RtfAlign::Left;
+    std::uint32_t firstRun = 0;
+    std::uint32_t runCount = 0;
+};
+
+enum class RtfPictureKind : std::uint8_t { Png, Jpeg };
+
+struct RtfPicture {
+    RtfPictureKind kind = RtfPictureKind::Png;
+    std::string data;         // the encoded picture, signature checked
+    int goalWidthTwips = 0;   // \picwgoal; 0 when not given
+    int goalHeightTwips = 0;  // \pichgoal; 0 when not given
+    int scaleX = 100;         // \picscalex, per cent
+    int scaleY = 100;         // \picscaley, per cent
+};
+
+// What went wrong while reading; the document holds what could be read.
+enum RtfIssue : unsigned {
+    kRtfUnbalanced = 1u,           // the input ended inside a group
+    kRtfTooDeep = 2u,              // groups nested beyond kRtfMaxDepth
+    kRtfBinaryBeyondInput = 4u,    // \binN claimed more bytes than are left
+    kRtfBadPicture = 8u,           // picture data that is no PNG or JPEG, or too large
+};
+
+// Groups nested deeper than this share the state of the deepest kept one.
+inline constexpr std::size_t kRtfMaxDepth = 512;
+// The largest picture kept; larger ones are dropped.
+inline constexpr std::size_t kRtfMaxPictureBytes = 16u * 1024u * 1024u;
+
+struct RtfDocument {
+    bool isRtf = false;    // false: the input was read as plain text
+    std::string text;      // every run's text, one after another (UTF-8)
+    std::vector<RtfRun> runs;
+    std::vector<RtfParagraph> paragraphs;
+    std::vector<RtfPicture> pictures;
+    std::vector<std::string> links;  // link targets as given (UTF-8)
+    std::vector<std::string> fonts;  // face names of the font table (UTF-8)
+    std::int32_t defaultFont = -1;   // \deffN: the face of runs whose font is -1
+    unsigned issues = 0;             // RtfIssue bits
+
+    std::string_view RunText(const RtfRun& run) const {
+        return std::string_view(text).substr(run.start, run.length);
+    }
+    // The text of every paragraph, each followed by "\n"; pictures left out.
+    std::string PlainText() const;
+};
+
+// True when the bytes start (after white space) with "{\rtf".
+bool LooksLikeRtf(std::string_view bytes);
+
+// Reads rich text, or plain text when the bytes are no rich text. Links in
+// the text (http://, https://, www., mailto:) are found and marked as well
+// as HYPERLINK fields.
+RtfDocument ReadRtf(std::string_view bytes);
+
+// Appends a code point as UTF-8.
+void AppendUtf8(std::string& out, std::uint32_t codePoint);
+// The Unicode code point of a Windows-1252 byte.
+std::uint32_t Cp1252ToUnicode(unsigned char byte);
+
+}  // namespace quilo

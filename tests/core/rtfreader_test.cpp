@@ -1,0 +1,407 @@
+// The rich-text reader: text and its escapes, destinations, character and
+// paragraph formats, HYPERLINK fields and links found in the text, PNG and
+// JPEG pictures, plain text, and hostile input (unbalanced groups, deep
+// nesting, binary and hexadecimal data that claim more than there is, big
+// inputs, mutated documents), which must each end with a clear result.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "messages/RtfReader.h"
+
+namespace quilo {
+namespace {
+
+// A tiny valid PNG (1x1, one red pixel) and the start of a JPEG.
+const std::string kPng(
+    "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x02\0\0\0\x90wS\xde"
+    "\0\0\0\x0cIDATx\x9c\x63\xf8\xcf\xc0\0\0\x03\x01\x01\0\xc9\xfe\x92\xef"
+    "\0\0\0\0IEND\xae\x42\x60\x82",
+    69);
+const std::string kJpegStart("\xFF\xD8\xFF\xE0\0\x10JFIF\0\x01\x01\0\0\x01\0\x01\0\0\xFF\xD9", 22);
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const unsigned char b = static_cast<unsigned char>(bytes[i]);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+        if (i % 32 == 31) out += "\r\n";  // writers break hex data into lines
+    }
+    return out;
+}
+
+// Every offset the document holds lies inside it.
+void ExpectConsistent(const RtfDocument& doc) {
+    for (const RtfRun& run : doc.runs) {
+        ASSERT_LE(std::size_t(run.start) + run.length, doc.text.size());
+        if (run.link >= 0) { ASSERT_LT(std::size_t(run.link), doc.links.size()); }
+        if (run.picture >= 0) { ASSERT_LT(std::size_t(run.picture), doc.pictures.size()); }
+        if (run.format.font >= 0) { ASSERT_LT(std::size_t(run.format.font), doc.fonts.size()); }
+    }
+    std::uint32_t next = 0;
+    for (const RtfParagraph& p : doc.paragraphs) {
+        ASSERT_EQ(p.firstRun, next);
+        next += p.runCount;
+    }
+    ASSERT_EQ(next, doc.runs.size());
+}
+
+// ---- text ------------------------------------------------------------------
+
+struct TextCase {
+    const char* name;
+    std::string rtf;
+    std::string text;  // PlainText(): each paragraph followed by "\n"
+};
+
+class RtfText : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RtfText, ReadsTheTextTheReaderSees) {
+    RtfDocument doc = ReadRtf(GetParam().rtf);
+    EXPECT_TRUE(doc.isRtf);
+    EXPECT_EQ(doc.PlainText(), GetParam().text);
+    EXPECT_EQ(doc.issues, 0u);
+    ExpectConsistent(doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfText,
+    ::testing::Values(
+        TextCase{"Words", "{\\rtf1 Hello world}", "Hello world\n"},
+        TextCase{"DelimiterSpaceIsNoText", "{\\rtf1\\b Bold\\b0  plain}", "Bold plain\n"},
+        TextCase{"LineEndsInSourceAreNoText", "{\\rtf1 one\r\ntwo\ntogether}", "onetwotogether\n"},
+        TextCase{"EscapedBracesAndBackslash", "{\\rtf1 a\\{b\\}c\\\\d}", "a{b}c\\d\n"},
+        TextCase{"CodePageEscapes", "{\\rtf1\\ansi\\ansicpg1252 caf\\'e9 \\'80 \\'93q\\'94}",
+                 "caf\xC3\xA9 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D\n"},
+        TextCase{"EightBitBytesAreTheCodePages", "{\\rtf1 na\xEFve \x99}", "na\xC3\xAFve \xE2\x84\xA2\n"},
+        TextCase{"UnicodeSkipsOneStandIn", "{\\rtf1 \\u8364?x}", "\xE2\x82\xAC" "x\n"},
+        TextCase{"UnicodeSkipsCodePageStandIn", "{\\rtf1 \\u233\\'e9x}", "\xC3\xA9x\n"},
+        TextCase{"UnicodeWithUc2", "{\\rtf1\\uc2 \\u8364??x}", "\xE2\x82\xAC" "x\n"},
+        TextCase{"UnicodeWithUc0", "{\\rtf1\\uc0 \\u8364 x}", "\xE2\x82\xAC" "x\n"},
+        TextCase{"UcIsScopedToItsGroup", "{\\rtf1 {\\uc2 \\u8364??}\\u8364?x}",
+                 "\xE2\x82\xAC\xE2\x82\xAC" "x\n"},
+        TextCase{"NegativeUnicode", "{\\rtf1 \\u-3913?}", "\xEF\x82\xB7\n"},
+        TextCase{"SurrogatePair", "{\\rtf1 \\u-10179?\\u-8704?!}", "\xF0\x9F\x98\x80!\n"},
+        TextCase{"ParLineTab", "{\\rtf1 a\\par b\\line c\\tab d}", "a\nb\nc\td\n"},
+        TextCase{"EmptyParagraphsStay", "{\\rtf1 \\par\\par x\\par}", "\n\nx\n"},
+        TextCase{"SpecialCharacters",
+                 "{\\rtf1 \\emdash\\endash\\bullet\\lquote\\rquote\\ldblquote\\rdblquote\\~}",
+                 "\xE2\x80\x94\xE2\x80\x93\xE2\x80\xA2\xE2\x80\x98\xE2\x80\x99\xE2\x80\x9C"
+                 "\xE2\x80\x9D\xC2\xA0\n"},
+        TextCase{"TablesAndDestinationsAreSkipped",
+                 "{\\rtf1{\\fonttbl{\\f0\\fswiss Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
+                 "{\\stylesheet{\\s0 Normal;}}{\\info{\\title Secret}{\\author Me}}"
+                 "{\\*\\generator Writer 1.0;}{\\*\\unknowndest hidden {nested}}Shown}",
+                 "Shown\n"},
+        TextCase{"UnknownWordsAreIgnored", "{\\rtf1 a\\foo b\\bar-12 c\\verylongcontrolwordnobodyknows d}",
+                 "abcd\n"},
+        TextCase{"HiddenTextIsNotShown", "{\\rtf1 see{\\v hidden} this\\v  not\\v0  end}",
+                 "see this end\n"},
+        TextCase{"NonShapePictureIsSkipped",
+                 "{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 0102}}b}", "ab\n"},
+        TextCase{"NothingAfterTheDocument", "{\\rtf1 in}out", "in\n"},
+        TextCase{"SkippedDestinationCanEndTheDocument", "{\\rtf1 a\\*\\junk b} c{d}", "a\n"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// ---- formats -----------------------------------------------------------------
+
+TEST(RtfFormat, RunsCarryTheirCharacterFormat) {
+    const std::string rtf =
+        "{\\rtf1\\ansi\\deff1{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss\\fcharset0 "
+        "Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;\\red0\\green0\\blue255;}"
+        "plain \\b bold\\b0  \\i it\\i0  \\ul under\\ulnone  \\fs40 big\\fs24  "
+        "\\cf1 red\\cf0  \\f0 times \\plain reset {\\b\\cf2 grouped} after}";
+    RtfDocument doc = ReadRtf(rtf);
+    ExpectConsistent(doc);
+    ASSERT_EQ(doc.fonts, (std::vector<std::string>{"Times New Roman", "Tahoma"}));
+    EXPECT_EQ(doc.defaultFont, 1);
+    struct Expected {
+        std::string text;
+        RtfCharFormat format;
+    };
+    auto fmt = [](auto set) {
+        RtfCharFormat f;
+        set(f);
+        return f;
+    };
+    const std::vector<Expected> expected = {
+        {"plain ", {}},
+        {"bold", fmt([](RtfCharFormat& f) { f.bold = true; })},
+        {" ", {}},
+        {"it", fmt([](RtfCharFormat& f) { f.italic = true; })},
+        {" ", {}},
+        {"under", fmt([](RtfCharFormat& f) { f.underline = true; })},
+        {" ", {}},
+        {"big", fmt([](RtfCharFormat& f) { f.halfPoints = 40; })},
+        {" ", fmt([](RtfCharFormat& f) { f.halfPoints = 24; })},
+        {"red", fmt([](RtfCharFormat& f) { f.halfPoints = 24, f.color = 0xFF0000; })},
+        {" ", fmt([](RtfCharFormat& f) { f.halfPoints = 24; })},
+        {"times ", fmt([](RtfCharFormat& f) { f.halfPoints = 24, f.font = 0; })},
+        {"reset ", {}},
+        {"grouped", fmt([](RtfCharFormat& f) { f.bold = true, f.color = 0x0000FF; })},
+        {" after", {}},
+    };
+    ASSERT_EQ(doc.runs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].text);
+        EXPECT_EQ(doc.RunText(doc.runs[i]), expected[i].text);
+        EXPECT_EQ(doc.runs[i].format, expected[i].format);
+    }
+}
+
+TEST(RtfFormat, ParagraphsCarryTheirAlignment) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1 left\\par\\qc centre\\par\\qr right\\par\\pard again\\par\\qj just\\par"
+        "{\\qc grouped\\par}back}");
+    ExpectConsistent(doc);
+    const std::vector<RtfAlign> expected = {RtfAlign::Left,  RtfAlign::Centre, RtfAlign::Right,
+                                            RtfAlign::Left,  RtfAlign::Justify, RtfAlign::Centre,
+                                            RtfAlign::Justify};
+    ASSERT_EQ(doc.paragraphs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(doc.paragraphs[i].align, expected[i]) << i;
+}
+
+// ---- links -------------------------------------------------------------------
+
+// The text of every link run with the link's target.
+std::vector<std::pair<std::string, std::string>> LinkRuns(const RtfDocument& doc) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const RtfRun& run : doc.runs)
+        if (run.link >= 0)
+            out.emplace_back(std::string(doc.RunText(run)), doc.links[std::size_t(run.link)]);
+    return out;
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+TEST(RtfLinks, HyperlinkFieldsLinkTheirResult) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1 Visit {\\field{\\*\\fldinst{HYPERLINK \"https://www.example.com/page\" }}"
+        "{\\fldrslt{\\ul\\cf1 our site}}} today. "
+        "{\\field{\\*\\fldinst HYPERLINK \\\\l \"top\"}{\\fldrslt back}} "
+        "{\\field{\\*\\fldinst PAGE}{\\fldrslt 7}} "
+        "{\\field{\\*\\fldinst{ HYPERLINK mailto:me@example.com \\\\o \"tip\" }}{\\fldrslt mail}}}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "Visit our site today. back 7 mail\n");
+    EXPECT_EQ(LinkRuns(doc), (Pairs{{"our site", "https://www.example.com/page"},
+                                    {"back", "#top"},
+                                    {"mail", "mailto:me@example.com"}}));
+    // The field's own format stays on its text.
+    EXPECT_TRUE(doc.runs[1].format.underline);
+}
+
+struct DetectCase {
+    const char* name;
+    std::string text;
+    Pairs links;
+};
+
+class RtfDetect : public ::testing::TestWithParam<DetectCase> {};
+
+TEST_P(RtfDetect, FindsLinksInTheText) {
+    RtfDocument doc = ReadRtf("{\\rtf1 " + GetParam().text + "}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(LinkRuns(doc), GetParam().links);
+    // Marking links keeps the text as it was.
+    RtfDocument plain = ReadRtf(GetParam().text);
+    EXPECT_EQ(LinkRuns(plain), GetParam().links);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfDetect,
+    ::testing::Values(
+        DetectCase{"Http", "see http://a.com/x?y=1 now", {{"http://a.com/x?y=1", "http://a.com/x?y=1"}}},
+        DetectCase{"HttpsEndOfSentence", "Go to https://b.org/p.", {{"https://b.org/p", "https://b.org/p"}}},
+        DetectCase{"WwwInBrackets", "(www.c.net)", {{"www.c.net", "www.c.net"}}},
+        DetectCase{"BalancedBracketStays", "https://w.org/A_(b)", {{"https://w.org/A_(b)", "https://w.org/A_(b)"}}},
+        DetectCase{"Mailto", "mail mailto:me@d.com, thanks", {{"mailto:me@d.com", "mailto:me@d.com"}}},
+        DetectCase{"AnyLetterCase", "HTTP://E.COM", {{"HTTP://E.COM", "HTTP://E.COM"}}},
+        DetectCase{"TwoLinks", "www.a.com and www.b.com",
+                   {{"www.a.com", "www.a.com"}, {"www.b.com", "www.b.com"}}},
+        DetectCase{"NotInsideAWord", "xhttp://a.com awww.b.com", {}},
+        DetectCase{"PrefixAlone", "http:// and www. and mailto:", {}},
+        DetectCase{"OtherSchemesAreText", "ftp://x.com file:///etc/passwd", {}}),
+    [](const ::testing::TestParamInfo<DetectCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfLinks, LinkSplitsItsRunAndSpansFormatChanges) {
+    RtfDocument doc = ReadRtf("{\\rtf1 go www.a.com/{\\b bold} now}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(LinkRuns(doc), (Pairs{{"www.a.com/", "www.a.com/bold"}, {"bold", "www.a.com/bold"}}));
+    ASSERT_EQ(doc.runs.size(), 4u);
+    EXPECT_EQ(doc.RunText(doc.runs[0]), "go ");
+    EXPECT_EQ(doc.runs[0].link, -1);
+    EXPECT_TRUE(doc.runs[2].format.bold);
+    EXPECT_EQ(doc.RunText(doc.runs[3]), " now");
+    EXPECT_EQ(doc.runs[3].link, -1);
+}
+
+// ---- pictures ----------------------------------------------------------------
+
+TEST(RtfPictures, PngAndJpegAreKeptWithTheirSize) {
+    const std::string rtf = "{\\rtf1 before{\\*\\shppict{\\pict{\\*\\picprop x}\\pngblip\\picw1\\pich1"
+                            "\\picwgoal300\\pichgoal150 " + Hex(kPng) +
+                            "}}{\\nonshppict{\\pict\\wmetafile8 00ff}}mid{\\pict\\jpegblip\\picscalex50 \\bin" +
+                            std::to_string(kJpegStart.size()) + " " + kJpegStart + "}after}";
+    RtfDocument doc = ReadRtf(rtf);
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.issues, 0u);
+    EXPECT_EQ(doc.PlainText(), "beforemidafter\n");
+    ASSERT_EQ(doc.pictures.size(), 2u);
+    EXPECT_EQ(doc.pictures[0].kind, RtfPictureKind::Png);
+    EXPECT_EQ(doc.pictures[0].data, kPng);
+    EXPECT_EQ(doc.pictures[0].goalWidthTwips, 300);
+    EXPECT_EQ(doc.pictures[0].goalHeightTwips, 150);
+    EXPECT_EQ(doc.pictures[1].kind, RtfPictureKind::Jpeg);
+    EXPECT_EQ(doc.pictures[1].data, kJpegStart);
+    EXPECT_EQ(doc.pictures[1].scaleX, 50);
+    // Each picture stands where its group was.
+    ASSERT_EQ(doc.runs.size(), 5u);
+    EXPECT_EQ(doc.runs[1].picture, 0);
+    EXPECT_EQ(doc.runs[3].picture, 1);
+}
+
+struct BadPictureCase {
+    const char* name;
+    std::string rtf;
+    unsigned issues;
+};
+
+class RtfBadPicture : public ::testing::TestWithParam<BadPictureCase> {};
+
+TEST_P(RtfBadPicture, IsDroppedAndTheTextKept) {
+    RtfDocument doc = ReadRtf(GetParam().rtf);
+    ExpectConsistent(doc);
+    EXPECT_TRUE(doc.pictures.empty());
+    EXPECT_EQ(doc.issues, GetParam().issues);
+    EXPECT_EQ(doc.PlainText().substr(0, 2), "ab");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfBadPicture,
+    ::testing::Values(
+        BadPictureCase{"PngThatIsNot", "{\\rtf1 a{\\pict\\pngblip 0102030405060708090a}b}", kRtfBadPicture},
+        BadPictureCase{"JpegThatIsPng", "{\\rtf1 a{\\pict\\jpegblip " + Hex(kPng) + "}b}", kRtfBadPicture},
+        BadPictureCase{"MetafileIsNotShown", "{\\rtf1 a{\\pict\\wmetafile8 " + Hex(kPng) + "}b}", 0u},
+        BadPictureCase{"EmptyPicture", "{\\rtf1 a{\\pict\\pngblip}b}", 0u},
+        BadPictureCase{"PictureInPicture",
+                       "{\\rtf1 a{\\pict\\pngblip{\\pict\\pngblip " + Hex(kPng) + "}0102}b}", kRtfBadPicture}),
+    [](const ::testing::TestParamInfo<BadPictureCase>& info) { return std::string(info.param.name); });
+
+// ---- plain text --------------------------------------------------------------
+
+TEST(RtfPlain, TextThatIsNoRtfIsReadAsLines) {
+    RtfDocument doc = ReadRtf("First line\r\nSecond \x93quoted\x94\nThird www.x.com\rlast");
+    ExpectConsistent(doc);
+    EXPECT_FALSE(doc.isRtf);
+    EXPECT_EQ(doc.PlainText(),
+              "First line\nSecond \xE2\x80\x9Cquoted\xE2\x80\x9D\nThird www.x.com\nlast\n");
+    EXPECT_EQ(LinkRuns(doc), (Pairs{{"www.x.com", "www.x.com"}}));
+    // "{\rtf" is what makes rich text, after white space at most.
+    EXPECT_TRUE(ReadRtf("  \r\n{\\rtf1 x}").isRtf);
+    EXPECT_FALSE(ReadRtf("{\\rt x}").isRtf);
+    EXPECT_FALSE(ReadRtf("x{\\rtf1 x}").isRtf);
+    EXPECT_TRUE(ReadRtf("").paragraphs.empty());
+}
+
+// ---- hostile input -----------------------------------------------------------
+
+struct HostileCase {
+    const char* name;
+    std::string rtf;
+    std::string textStart;  // what the document's text starts with
+    unsigned issues;
+};
+
+class RtfHostile : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(RtfHostile, EndsWithAClearResult) {
+    const HostileCase& c = GetParam();
+    RtfDocument doc = ReadRtf(c.rtf);
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText().substr(0, c.textStart.size()), c.textStart);
+    EXPECT_EQ(doc.issues, c.issues);
+    // Nothing is made bigger than the input warrants.
+    std::size_t pictureBytes = 0;
+    for (const RtfPicture& p : doc.pictures) pictureBytes += p.data.size();
+    EXPECT_LE(pictureBytes, c.rtf.size());
+    EXPECT_LE(doc.text.size(), 3 * c.rtf.size());
+    EXPECT_LE(doc.runs.size(), c.rtf.size());
+}
+
+std::string Repeat(const std::string& s, std::size_t n) {
+    std::string out;
+    out.reserve(s.size() * n);
+    for (std::size_t i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfHostile,
+    ::testing::Values(
+        HostileCase{"UnclosedGroups", "{\\rtf1 {\\b abc", "abc\n", kRtfUnbalanced},
+        HostileCase{"ExtraClosingBraces", "{\\rtf1 a}}}} b", "a\n", 0u},
+        HostileCase{"EndsInBackslash", "{\\rtf1 abc\\", "abc\n", kRtfUnbalanced},
+        HostileCase{"EndsInCodePageEscape", "{\\rtf1 abc\\'4", "abc\n", kRtfUnbalanced},
+        HostileCase{"BadCodePageEscape", "{\\rtf1 a\\'zzb}", "azzb\n", 0u},
+        HostileCase{"EndsInUnicode", "{\\rtf1 abc\\u", "abc\n", kRtfUnbalanced},
+        HostileCase{"HugeParameter", "{\\rtf1 a\\fs99999999999999999999999999 b\\u99999999999?c}", "a", 0u},
+        HostileCase{"BinaryBeyondInput", "{\\rtf1 text\\bin999999999 abc}", "text\n",
+                    kRtfBinaryBeyondInput | kRtfUnbalanced},
+        HostileCase{"PictureClaims50MB",
+                    "{\\rtf1 text{\\pict\\pngblip\\picwgoal99999999\\bin52428800 " + kPng + "}}",
+                    "text\n", kRtfBinaryBeyondInput | kRtfUnbalanced},
+        HostileCase{"SkippedGroupClaimsBinary", "{\\rtf1 text{\\*\\junk\\bin2000000000 x}}", "text\n",
+                    kRtfBinaryBeyondInput | kRtfUnbalanced},
+        HostileCase{"HugeHexThatIsNoPicture",
+                    "{\\rtf1 a{\\pict\\pngblip " + Repeat("0123456789abcdef", 400000) + "}b}", "ab\n",
+                    kRtfBadPicture},
+        HostileCase{"HexWithoutEnd", "{\\rtf1 a{\\pict\\pngblip " + Hex(kPng), "a\n", kRtfUnbalanced},
+        HostileCase{"NestingTenThousandDeep",
+                    "{\\rtf1 " + Repeat("{", 10000) + "deep" + Repeat("}", 10000) + " after}",
+                    "deep after\n", kRtfTooDeep},
+        HostileCase{"NestingNeverClosed", "{\\rtf1 " + Repeat("{\\b x", 100000), "x", kRtfTooDeep | kRtfUnbalanced},
+        HostileCase{"DeepInsideASkippedGroup",
+                    "{\\rtf1 a{\\*\\junk " + Repeat("{", 100000) + Repeat("}", 100000) + "}b}", "ab\n", 0u},
+        HostileCase{"TenMiBOfText", "{\\rtf1 " + Repeat("Lorem ipsum dolor sit amet. ", 374500) + "}",
+                    "Lorem ipsum dolor sit amet. Lorem", 0u},
+        HostileCase{"ManyParagraphs", "{\\rtf1 " + Repeat("\\par ", 200000) + "}", "\n\n\n", 0u},
+        HostileCase{"NulBytes", std::string("{\\rtf1 a\0b\0\\'00c}", 17), "abc\n", 0u}),
+    [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfHostileMutations, MutatedDocumentsStayConsistent) {
+    const std::string base =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\pard\\qc\\b\\fs40\\cf1 Title\\par\\pard\\plain Text with {\\field{\\*\\fldinst HYPERLINK "
+        "\"http://a.b/\"}{\\fldrslt link}} and \\u8364? and caf\\'e9 www.x.com\\line next\\tab x\\par"
+        "{\\pict\\pngblip\\picwgoal200\\pichgoal200 " + Hex(kPng) + "}{\\pict\\jpegblip\\bin22 " +
+        kJpegStart + "}\\par end}";
+    std::mt19937 rng(12345);
+    const std::string alphabet = "{}\\'*0123456789abcdefuxbinpar -;\"";
+    for (int round = 0; round < 3000; ++round) {
+        std::string s = base;
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits && !s.empty(); ++e) {
+            const std::size_t at = rng() % s.size();
+            switch (rng() % 4) {
+                case 0: s[at] = alphabet[rng() % alphabet.size()]; break;
+                case 1: s.erase(at, 1 + rng() % 16); break;
+                case 2: s.insert(at, 1, alphabet[rng() % alphabet.size()]); break;
+                default: s.resize(at); break;
+            }
+        }
+        RtfDocument doc = ReadRtf(s);
+        ExpectConsistent(doc);
+        if (::testing::Test::HasFatalFailure()) {
+            ADD_FAILURE() << "input: " << s;
+            return;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quilo

@@ -1,0 +1,490 @@
+// The message viewer under the offscreen platform: its layout, texts and
+// hints, the no-message display, stepping between messages of three days,
+// the title taken from a saved message's trailer, deleting to the trash (and
+// a move that fails), pictures and plain text in the text area, links that
+// open through the shell while the bottom bar says so (and links that are
+// refused), the shared label centring, and the modal entry point.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextFragment>
+#include <QTimer>
+#include <QToolButton>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "TestPlatform.h"
+#include "messages/RichEditURL.h"
+#include "messages/fmViewAlert.h"
+#include "support/uLogging.h"
+#include "ui_fmViewAlert.h"
+#include "widgets/Widgets.h"
+
+using namespace quilo;
+using quilo::test::ReadFile;
+using quilo::test::ScriptedDialogs;
+using quilo::test::TestPlatform;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A platform whose shell lets the test look at the window while a link opens.
+class WatchingPlatform : public TestPlatform {
+public:
+    std::function<void()> onShell;
+    bool ShellExecute(const ShellRequest& r) override {
+        if (onShell) onShell();
+        return TestPlatform::ShellExecute(r);
+    }
+};
+
+std::string PngBytes(int w, int h, QColor color) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(color);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char* digits = "0123456789abcdef";
+    std::string out;
+    for (unsigned char b : bytes) {
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+class ViewAlertTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetLogProbeWait(0);
+        RegisterFonts();
+        InitLogging("", true, false);
+        folder = platform.Root() + "msgs/";
+        fs::create_directories(folder);
+    }
+    void TearDown() override {
+        form.reset();
+        ResetLogging();
+    }
+    // Writes a saved message modified on a day (UTC noon; local = UTC).
+    std::string Add(const std::string& name, int y, int m, int d, const std::string& content) {
+        const std::string path = platform.WriteFile("msgs/" + name, content);
+        using namespace std::chrono;
+        const sys_days day = year_month_day{year{y}, month{unsigned(m)}, std::chrono::day{unsigned(d)}};
+        fs::last_write_time(path, file_clock::from_sys(system_clock::time_point(day + hours(12))));
+        return path;
+    }
+    void AddThree() {
+        Add("old.rtf", 2012, 3, 15, "{\\rtf1 The oldest message}");
+        Add("mid.rtf", 2012, 3, 16, "{\\rtf1 The middle message}|Parameters|3/16/2012,30,Middle");
+        Add("new.rtf", 2012, 3, 17, "{\\rtf1 The newest message}|Parameters|3/17/2012,30,Newest");
+    }
+    void Open(const std::string& target) {
+        form = std::make_unique<TViewAlertForm>(nullptr);
+        form->Open(target);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    Ui::TViewAlertForm* ui() const { return form->ui(); }
+    QString Text() const { return ui()->rtfEdit->toPlainText(); }
+    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+
+    // Clicks the text area on the first character of a text.
+    void ClickText(const QString& text) {
+        TRichEditURL* edit = ui()->rtfEdit;
+        QTextCursor found = edit->document()->find(text);
+        ASSERT_FALSE(found.isNull()) << text.toStdString();
+        QTextCursor at(edit->document());
+        at.setPosition(found.selectionStart() + 1);
+        const QPoint p = edit->cursorRect(at).center();
+        QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, p);
+    }
+
+    WatchingPlatform platform;
+    ScriptedDialogs dialogs;
+    std::string folder;
+    std::unique_ptr<TViewAlertForm> form;
+};
+
+TEST_F(ViewAlertTest, LayoutTextsAndHints) {
+    Open(folder);
+    EXPECT_EQ(form->size(), QSize(626, 438));
+    EXPECT_TRUE(form->isModal());
+    EXPECT_EQ(form->palette().color(QPalette::Window), QColor(255, 251, 240));
+    EXPECT_EQ(form->windowTitle(), "");
+    EXPECT_EQ(ui()->Panel2->geometry(), QRect(1, 1, 624, 406));
+    EXPECT_EQ(ui()->rtfEdit->geometry(), QRect(0, 0, 624, 406));
+    EXPECT_EQ(ui()->rtfEdit->frameShape(), QFrame::NoFrame);
+    EXPECT_EQ(ui()->rtfEdit->palette().color(QPalette::Base), QColor(255, 251, 240));
+    EXPECT_EQ(ui()->rtfEdit->document()->documentMargin(), 10);
+    EXPECT_EQ(ui()->rtfEdit->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_TRUE(ui()->rtfEdit->isReadOnly());
+    EXPECT_EQ(ui()->Panel1->geometry(), QRect(1, 407, 624, 30));
+
+    struct Button {
+        QAbstractButton* button;
+        QRect geometry;
+        QString text, hint;
+    };
+    const Button buttons[] = {
+        {ui()->btnPrev, QRect(56, 3, 25, 25), "<", "View Previous Message"},
+        {ui()->BtnNext, QRect(87, 3, 25, 25), ">", "View Next Message"},
+        {ui()->btnDelete, QRect(158, 3, 23, 23), "", "Delete this message file (will be sent to recycle bin)."},
+        {ui()->BtnClose, QRect(520, 3, 75, 25), "Close", ""},
+    };
+    for (const Button& b : buttons) {
+        SCOPED_TRACE(b.button->objectName().toStdString());
+        EXPECT_EQ(b.button->geometry(), b.geometry);
+        EXPECT_EQ(b.button->text(), b.text);
+        EXPECT_EQ(b.button->toolTip(), b.hint);
+        EXPECT_EQ(b.button->font().pixelSize(), 11);
+    }
+    EXPECT_FALSE(ui()->btnDelete->icon().isNull());
+    EXPECT_FALSE(ui()->lbHyperLink->isVisible());
+    EXPECT_EQ(ui()->lbHyperLink->y(), 9);
+}
+
+TEST_F(ViewAlertTest, ResizingKeepsTheBarAndTheCloseButtonAtTheBottomRight) {
+    Open(folder);
+    form->resize(800, 500);
+    EXPECT_EQ(ui()->Panel1->geometry(), QRect(1, 469, 798, 30));
+    EXPECT_EQ(ui()->Panel2->geometry(), QRect(1, 1, 798, 468));
+    EXPECT_EQ(ui()->rtfEdit->geometry(), QRect(0, 0, 798, 468));
+    EXPECT_EQ(ui()->BtnClose->geometry(), QRect(694, 3, 75, 25));
+    EXPECT_EQ(ui()->btnDelete->x(), 158);
+}
+
+TEST_F(ViewAlertTest, EmptyFolderShowsNoSavedMessagesFound) {
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    ASSERT_EQ(doc->blockCount(), 6);
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(doc->findBlockByNumber(i).text().isEmpty()) << i;
+    const QTextBlock line = doc->findBlockByNumber(5);
+    EXPECT_EQ(line.text(), "No Saved Messages Found.");
+    EXPECT_EQ(line.blockFormat().alignment(), Qt::AlignHCenter);
+    const QTextCharFormat f = line.begin().fragment().charFormat();
+    EXPECT_EQ(f.foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(f.fontWeight(), QFont::Bold);
+    EXPECT_EQ(f.property(QTextFormat::FontPixelSize).toInt(), 27);  // 20 point
+    EXPECT_EQ(f.fontFamilies().toStringList(), QStringList{UiFamily()});
+    EXPECT_FALSE(ui()->btnPrev->isEnabled());
+    EXPECT_FALSE(ui()->BtnNext->isEnabled());
+    EXPECT_FALSE(ui()->btnDelete->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "");
+    // A folder that does not exist looks the same.
+    Open(platform.Root() + "nowhere/");
+    EXPECT_TRUE(Text().endsWith("No Saved Messages Found."));
+    EXPECT_FALSE(ui()->btnDelete->isEnabled());
+}
+
+TEST_F(ViewAlertTest, OneMessageIsShownWithBothArrowsOff) {
+    Add("only.rtf", 2012, 3, 15, "{\\rtf1 Just {\\b this} one.}");
+    Open(folder);
+    EXPECT_EQ(Text(), "Just this one.");
+    EXPECT_FALSE(ui()->btnPrev->isEnabled());
+    EXPECT_FALSE(ui()->BtnNext->isEnabled());
+    EXPECT_TRUE(ui()->btnDelete->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "Message only, 3/15/2012 ");
+    EXPECT_EQ(ui()->btnDelete->toolTip(), "Delete this message file (only.rtf will be recycled).");
+}
+
+TEST_F(ViewAlertTest, ThreeDaysNewestFirstAndStepping) {
+    AddThree();
+    Open(folder);
+    EXPECT_EQ(Text(), "The newest message");
+    EXPECT_EQ(form->windowTitle(), "Message new, 3/17/2012 Newest");
+    EXPECT_TRUE(ui()->btnPrev->isEnabled());
+    EXPECT_FALSE(ui()->BtnNext->isEnabled());
+    Click(ui()->btnPrev);
+    EXPECT_EQ(Text(), "The middle message");
+    EXPECT_EQ(form->windowTitle(), "Message mid, 3/16/2012 Middle");
+    EXPECT_EQ(ui()->btnDelete->toolTip(), "Delete this message file (mid.rtf will be recycled).");
+    EXPECT_TRUE(ui()->BtnNext->isEnabled());
+    Click(ui()->btnPrev);
+    EXPECT_EQ(Text(), "The oldest message");
+    EXPECT_EQ(form->windowTitle(), "Message old, 3/15/2012 ");
+    EXPECT_FALSE(ui()->btnPrev->isEnabled());
+    EXPECT_TRUE(ui()->BtnNext->isEnabled());
+    Click(ui()->BtnNext);
+    Click(ui()->BtnNext);
+    EXPECT_EQ(Text(), "The newest message");
+    EXPECT_FALSE(ui()->BtnNext->isEnabled());
+}
+
+TEST_F(ViewAlertTest, TrailerIsHiddenAndGivesTheTitle) {
+    // Saved the day before the message's own date: the title shows the file's day.
+    Add("ALERT7.RTF", 2012, 3, 14,
+        "{\\rtf1\\ansi {\\b Special offer} for you.\\par Second line.}|Parameters|3/15/2012,30,News");
+    Open(folder + "alert7.rtf");
+    EXPECT_EQ(Text(), "Special offer for you.\nSecond line.");
+    EXPECT_FALSE(Text().contains("Parameters"));
+    EXPECT_EQ(form->windowTitle(), "Message alert7, 3/14/2012 News");
+    EXPECT_EQ(ui()->btnDelete->toolTip(), "Delete this message file (alert7.rtf will be recycled).");
+}
+
+struct DeleteCase {
+    const char* name;
+    int stepsBack;
+    QString shownAfter;
+    int current;
+};
+
+class ViewAlertDeleteTest : public ViewAlertTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(ViewAlertDeleteTest, MovesTheFileToTheTrashAndShowsTheNextNewer) {
+    AddThree();
+    Open(folder);
+    for (int i = 0; i < GetParam().stepsBack; ++i) Click(ui()->btnPrev);
+    const std::string path = platform.Root() + "msgs/" + form->Messages().CurrentEntry()->name;
+    Click(ui()->btnDelete);
+    EXPECT_EQ(platform.trashed, std::vector<std::string>{path});
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(Text(), GetParam().shownAfter);
+    EXPECT_EQ(form->Messages().Current(), GetParam().current);
+    EXPECT_EQ(form->Messages().Count(), 2);
+    EXPECT_TRUE(ui()->btnDelete->isEnabled());
+    EXPECT_TRUE(dialogs.dialogs.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ViewAlertDeleteTest,
+    ::testing::Values(DeleteCase{"Newest", 0, "The middle message", 1},
+                      DeleteCase{"Middle", 1, "The newest message", 1},
+                      DeleteCase{"Oldest", 2, "The middle message", 0}),
+    [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewAlertTest, DeletingTheOnlyMessageLeavesItsTitle) {
+    const std::string path = Add("only.rtf", 2012, 3, 15, "{\\rtf1 Bye}");
+    Open(folder);
+    Click(ui()->btnDelete);
+    EXPECT_EQ(platform.trashed, std::vector<std::string>{path});
+    EXPECT_TRUE(Text().endsWith("No Saved Messages Found."));
+    EXPECT_FALSE(ui()->btnDelete->isEnabled());
+    EXPECT_FALSE(ui()->btnPrev->isEnabled());
+    EXPECT_FALSE(ui()->BtnNext->isEnabled());
+    EXPECT_EQ(form->windowTitle(), "Message only, 3/15/2012 ");
+}
+
+TEST_F(ViewAlertTest, AFailedMoveIsReportedAndTheMessageKept) {
+    AddThree();
+    Open(folder);
+    // Another program took the file away: the trash cannot take it.
+    fs::remove(folder + "new.rtf");
+    Click(ui()->btnDelete);
+    EXPECT_TRUE(platform.trashed.empty());
+    ASSERT_EQ(dialogs.dialogs.size(), 1u);
+    EXPECT_EQ(dialogs.dialogs[0].title, "Delete Message");
+    EXPECT_NE(dialogs.dialogs[0].instruction.find(folder + "new.rtf"), std::string::npos);
+    EXPECT_NE(dialogs.dialogs[0].instruction.find("not deleted"), std::string::npos);
+    EXPECT_EQ(form->Messages().Count(), 3);
+    EXPECT_EQ(form->Messages().Current(), 2);
+    EXPECT_EQ(Text(), "The newest message");
+    EXPECT_EQ(form->windowTitle(), "Message new, 3/17/2012 Newest");
+}
+
+TEST_F(ViewAlertTest, MissingNamedMessageShowsNoneAndNextLeadsToTheOldest) {
+    AddThree();
+    Open(folder + "gone.rtf");
+    EXPECT_TRUE(Text().endsWith("No Saved Messages Found."));
+    EXPECT_FALSE(ui()->btnPrev->isEnabled());
+    EXPECT_TRUE(ui()->BtnNext->isEnabled());
+    EXPECT_TRUE(ui()->btnDelete->isEnabled());
+    Click(ui()->btnDelete);  // nothing shown: nothing deleted
+    EXPECT_TRUE(platform.trashed.empty());
+    EXPECT_TRUE(dialogs.dialogs.empty());
+    Click(ui()->BtnNext);
+    EXPECT_EQ(Text(), "The oldest message");
+}
+
+TEST_F(ViewAlertTest, PicturesAndFormatsReachTheTextArea) {
+    const std::string png = PngBytes(4, 3, Qt::green);
+    Add("pic.rtf", 2012, 3, 15,
+        "{\\rtf1{\\fonttbl{\\f0 Tahoma;}{\\f1 Courier New;}}{\\colortbl;\\red0\\green128\\blue0;}"
+        "\\qc\\fs32\\cf1 Green {\\pict\\pngblip\\picwgoal1500\\pichgoal750 " + Hex(png) +
+        "}\\par\\pard\\f1\\fs20 code}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    ASSERT_EQ(doc->blockCount(), 2);
+    const QTextBlock first = doc->firstBlock();
+    EXPECT_EQ(first.blockFormat().alignment(), Qt::AlignHCenter);
+    QTextBlock::iterator it = first.begin();
+    const QTextCharFormat text = it.fragment().charFormat();
+    EXPECT_EQ(it.fragment().text(), "Green ");
+    EXPECT_EQ(text.foreground().color(), QColor(0, 128, 0));
+    EXPECT_EQ(text.property(QTextFormat::FontPixelSize).toInt(), 21);  // 16 point
+    ++it;
+    ASSERT_TRUE(it.fragment().charFormat().isImageFormat());
+    const QTextImageFormat image = it.fragment().charFormat().toImageFormat();
+    EXPECT_EQ(image.width(), 100);   // 1500 twips
+    EXPECT_EQ(image.height(), 50);
+    const QImage stored = doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QImage>();
+    EXPECT_EQ(stored.size(), QSize(4, 3));
+    EXPECT_EQ(stored.pixelColor(1, 1), QColor(Qt::green));
+    const QTextCharFormat code = doc->lastBlock().begin().fragment().charFormat();
+    EXPECT_EQ(code.fontFamilies().toStringList(), QStringList{"Courier New"});
+    EXPECT_EQ(doc->lastBlock().blockFormat().alignment(), Qt::AlignLeft);
+}
+
+TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
+    Add("plain.rtf", 2012, 3, 15, "Just plain words,\r\nno rich text \x93" "at all\x94.");
+    Open(folder);
+    EXPECT_EQ(Text(), QString::fromUtf8("Just plain words,\nno rich text \u201Cat all\u201D."));
+}
+
+struct LinkCase {
+    const char* name;
+    std::string rtf;
+    QString clicked;   // text clicked on
+    QString url;       // the link as the label shows it
+    std::string opened;  // what the shell gets; empty: refused
+};
+
+class ViewAlertLinkTest : public ViewAlertTest, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(ViewAlertLinkTest, LeftClickOnALink) {
+    const LinkCase& c = GetParam();
+    Add("link.rtf", 2012, 3, 15, "{\\rtf1 Please read " + c.rtf + " today.}");
+    Open(folder);
+    bool labelShown = false;
+    QString labelText;
+    bool centred = false;
+    platform.onShell = [&] {
+        QLabel* label = ui()->lbHyperLink;
+        labelShown = label->isVisible();
+        labelText = label->text();
+        centred = label->x() == (ui()->Panel1->width() - label->width()) / 2;
+    };
+    ClickText(c.clicked);
+    if (c.opened.empty()) {
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_NE(ReadFile(platform.Root() + "qv/quilo.log")
+                      .find("Refused a link from a message: " + c.url.toStdString()),
+                  std::string::npos);
+    } else {
+        ASSERT_EQ(platform.shellCalls.size(), 1u);
+        const ShellRequest& r = platform.shellCalls[0];
+        EXPECT_EQ(r.verb, "");
+        EXPECT_EQ(r.file, c.opened);
+        EXPECT_EQ(r.params, "");
+        EXPECT_EQ(r.dir, "");
+        EXPECT_EQ(r.show, 0);
+        EXPECT_TRUE(labelShown);
+        EXPECT_EQ(labelText, "Opening page: " + c.url);
+        EXPECT_TRUE(centred);
+        EXPECT_GE(ui()->lbHyperLink->width(),
+                  ui()->lbHyperLink->fontMetrics().horizontalAdvance(labelText));
+    }
+    EXPECT_FALSE(ui()->lbHyperLink->isVisible());
+    // A click beside the link opens nothing.
+    platform.shellCalls.clear();
+    ClickText("Please");
+    EXPECT_TRUE(platform.shellCalls.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Messages, ViewAlertLinkTest,
+    ::testing::Values(
+        LinkCase{"HyperlinkField",
+                 "{\\field{\\*\\fldinst HYPERLINK \"https://www.example.com/offer\"}{\\fldrslt our offer}}",
+                 "our offer", "https://www.example.com/offer", "https://www.example.com/offer"},
+        LinkCase{"DetectedHttp", "http://example.org/news", "example.org", "http://example.org/news",
+                 "http://example.org/news"},
+        LinkCase{"DetectedWww", "www.example.net", "example.net", "www.example.net",
+                 "http://www.example.net"},
+        LinkCase{"DetectedMail", "mailto:help@example.com", "help@", "mailto:help@example.com",
+                 "mailto:help@example.com"},
+        LinkCase{"FileFieldIsRefused",
+                 "{\\field{\\*\\fldinst HYPERLINK \"file:///etc/passwd\"}{\\fldrslt the list}}", "the list",
+                 "file:///etc/passwd", ""},
+        LinkCase{"ScriptFieldIsRefused",
+                 "{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt a script}}", "a script",
+                 "javascript:alert(1)", ""}),
+    [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewAlertTest, RightClickOnALinkOpensNothing) {
+    Add("link.rtf", 2012, 3, 15, "{\\rtf1 See www.example.com now}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextCursor found = edit->document()->find("example");
+    QTextCursor at(edit->document());
+    at.setPosition(found.selectionStart() + 1);
+    const QPoint p = edit->cursorRect(at).center();
+    EXPECT_EQ(edit->LinkAt(p), "www.example.com");
+    QTest::mouseClick(edit->viewport(), Qt::RightButton, {}, p);
+    EXPECT_TRUE(platform.shellCalls.empty());
+    // The control never navigates on its own.
+    QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, p);
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(Text(), "See www.example.com now");
+}
+
+TEST(CentreLabelTest, PutsTheLabelInTheMiddleOfItsParent) {
+    struct Case {
+        int parent, label, left;
+    };
+    for (const Case& c : {Case{624, 100, 262}, Case{624, 101, 261}, Case{100, 100, 0}, Case{100, 150, -25},
+                          Case{101, 50, 25}}) {
+        QWidget parent;
+        parent.resize(c.parent, 30);
+        QLabel label(&parent);
+        label.setGeometry(7, 9, c.label, 13);
+        CentreLabel(&label);
+        EXPECT_EQ(label.geometry(), QRect(c.left, 9, c.label, 13)) << c.parent << " " << c.label;
+    }
+    QLabel orphan;
+    orphan.move(5, 6);
+    CentreLabel(&orphan);  // no parent: stays
+    EXPECT_EQ(orphan.pos(), QPoint(5, 6));
+}
+
+TEST_F(ViewAlertTest, ViewMessagesRunsTheViewerModally) {
+    AddThree();
+    QString title;
+    QString text;
+    QTimer::singleShot(0, [&] {
+        auto* viewer = qobject_cast<TViewAlertForm*>(QApplication::activeModalWidget());
+        if (!viewer) return;
+        title = viewer->windowTitle();
+        text = viewer->ui()->rtfEdit->toPlainText();
+        QTest::mouseClick(viewer->ui()->BtnClose, Qt::LeftButton);
+    });
+    // Should the viewer not close, this keeps the test from hanging.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] {
+        if (QWidget* w = QApplication::activeModalWidget()) w->close();
+    });
+    guard.start(5000);
+    ViewMessages(nullptr, folder + "mid.rtf");
+    EXPECT_TRUE(guard.isActive()) << "the viewer did not close";
+    EXPECT_EQ(title, "Message mid, 3/16/2012 Middle");
+    EXPECT_EQ(text, "The middle message");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(ViewAlertTest, EmptyTargetIsTheWorkingDirectory) {
+    Add("here.rtf", 2012, 3, 15, "{\\rtf1 From here}");
+    const fs::path before = fs::current_path();
+    fs::current_path(folder);
+    Open("");
+    fs::current_path(before);
+    EXPECT_EQ(Text(), "From here");
+    EXPECT_EQ(form->windowTitle(), "Message here, 3/15/2012 ");
+}
+
+}  // namespace
