@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Serves the sample maker site for the launcher on this machine.
 #
-#   scripts/maker-site.sh [--watch PID] [--port N] [--build DIR]
+#   scripts/maker-site.sh [--watch PID] [--port N] [--build DIR] [--rate KIB]
 #
 # 1. builds quilo-publish, maker_site and the sample upgrade installer
 #    quilo-setup-<version>.run (target quilo_setup_sample, tools/installer)
@@ -10,7 +10,8 @@
 #    into its installers/ folder, and publishes that copy into
 #    build/demo-site/www (quilo-publish site, which signs the installer);
 # 3. starts maker_site on 127.0.0.1 (a random free port unless --port), which
-#    serves that folder over HTTPS with a certificate authority made at start;
+#    serves that folder over HTTPS with a certificate authority made at start
+#    (with --rate, about KIB kibibytes a second, so a download can be watched);
 # 4. writes build/demo-site/env and prints the same lines on standard output:
 #
 #      QUILO_MAKER_HOST=127.0.0.1:<port>
@@ -36,11 +37,13 @@ ROOT=$(pwd)
 
 WATCH=""
 PORT=0
+RATE=()
 BUILD=""
 while (($#)); do
   case "$1" in
     --watch) WATCH=${2:?--watch needs a PID}; shift 2 ;;
     --port) PORT=${2:?--port needs a number}; shift 2 ;;
+    --rate) RATE=(--rate "${2:?--rate needs a number}"); shift 2 ;;
     --build) BUILD=${2:?--build needs a folder}; shift 2 ;;
     -h|--help) sed -n '2,30p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "maker-site.sh: unknown argument $1 (see --help)" >&2; exit 2 ;;
@@ -95,7 +98,7 @@ cp "$SETUP" "$SITE/src/installers/"
 # 3. Serve.
 rm -f "$SITE/env" "$SITE/ca.pem"
 LOG="$SITE/maker_site.log"
-"$SERVER" "$SITE/www" --port "$PORT" --ca-file "$SITE/ca.pem" >"$LOG" 2>&1 </dev/null &
+"$SERVER" "$SITE/www" --port "$PORT" --ca-file "$SITE/ca.pem" "${RATE[@]}" >"$LOG" 2>&1 </dev/null &
 SITE_PID=$!
 echo "$SITE_PID" > "$SITE/pid"
 HOST=""

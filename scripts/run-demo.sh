@@ -1,16 +1,33 @@
 #!/usr/bin/env bash
-# Builds the launcher and runs it on a copy of the sample installation in
-# build/demo-run/qv, against the sample maker site served over HTTPS on
+# Builds the launcher and runs it on a fresh copy of the sample installation
+# in build/demo-run/qv, against the sample maker site served over HTTPS on
 # 127.0.0.1 (scripts/maker-site.sh; QUILO_MAKER_HOST and QUILO_CA_FILE point
-# the launcher at it). Files left there by an earlier run (quilo.ini, the log)
-# are kept, so a second run shows what a second start does; --fresh starts
-# over. Without a display the launcher runs under Xvfb: screenshots of the
-# window, a highlighted panel with its hint, the Settings menu, the window-size
-# picker, the change notes, the About box and Contact Us are saved in
-# build/demo-run/, then the launcher is closed with Esc.
+# the launcher at it). The sample site lists a newer build of the launcher
+# (its signed installer is made by the build) and a message for every
+# installation, so one run shows the whole cycle:
+#
+#   1. the launcher offers the upgrade; Yes downloads the installer with the
+#      progress window, checks its signature and starts it; the launcher
+#      closes;
+#   2. the installer waits for it to end, installs the new build (keeping
+#      quilo.ini, the log and dosbox.conf) and starts it again: the new
+#      build shows "Your Quillon Start Program has been Updated";
+#   3. the next start offers the maker's message; OK shows it in the viewer.
+#
+# With a display the launcher simply opens and the user drives it. Without
+# one it runs under Xvfb, is driven with keys and clicks as a user would, and
+# screenshots are saved in build/demo-run/: the upgrade offer, the download
+# window, the change notes after the update, the message offer and the
+# message, then the window, a highlighted panel with its hint, the Settings
+# menu, the window-size picker, the change history, the About box, Contact Us
+# and the past messages. The launcher's log is build/demo-run/qv/quilo.log,
+# the installer's build/demo-run/qv/quilo-setup.log; the maker's shared
+# folder of the run (the versions copy, the message log, the downloaded
+# installer) is build/demo-run/docs/marrowby.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+[[ "${1:-}" == "--fresh" ]] && shift  # every run starts afresh
 
 bash scripts/setup.sh
 cmake --preset release >/dev/null
@@ -18,17 +35,22 @@ cmake --build --preset release --target quilo
 
 RUN="$ROOT/build/demo-run"
 INSTALL="$RUN/qv"
-if [[ "${1:-}" == "--fresh" ]]; then rm -rf "$RUN"; shift; fi
+rm -rf "$RUN"
 mkdir -p "$INSTALL"
-cp -rn "$ROOT/demo/." "$INSTALL/"
+cp -r "$ROOT/demo/." "$INSTALL/"
+rm -rf "$INSTALL/site-src"
 cp -f "$ROOT/build/release/src/quilo" "$INSTALL/quilo"
+# The sample installation trusts the sample site's key (demo/quilo.ini) and
+# was last run by this very build, so the first start offers the upgrade.
+VERSION=$(sed -n 's/^set(QUILO_VERSION "\(.*\)")/\1/p' CMakeLists.txt)
+printf 'lastversion=%s\r\n' "$VERSION" >> "$INSTALL/quilo.ini"
 
-# The sample maker site, for as long as this run lasts.
-bash scripts/maker-site.sh --watch $$ >/dev/null
+# The sample maker site, for as long as this run lasts; the download is held
+# to a pace a person can watch.
+bash scripts/maker-site.sh --watch $$ --rate "${DEMO_RATE_KIB:-256}" >/dev/null
 set -a; . "$ROOT/build/demo-site/env"; set +a
-# The sample installation's shared folders stay inside the run folder.
-export QUILO_COMMON_DOCS_DIR="${QUILO_COMMON_DOCS_DIR:-$RUN/docs}"
-export QUILO_DESKTOP_DIR="${QUILO_DESKTOP_DIR:-$RUN/desktop}"
+export QUILO_COMMON_DOCS_DIR="$RUN/docs"
+export QUILO_DESKTOP_DIR="$RUN/desktop"
 mkdir -p "$QUILO_COMMON_DOCS_DIR" "$QUILO_DESKTOP_DIR"
 
 if [[ -n "${DISPLAY:-}" ]]; then
@@ -36,32 +58,82 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 # No display: a virtual one, and pictures of what a user would see.
-# Xvfb picks a free display number itself and writes it to the pipe.
 exec 5>"$RUN/display"
 Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 XVFB=$!
 exec 5>&-
-trap 'kill $XVFB 2>/dev/null || true' EXIT
+cleanup() {
+  pkill -f "^$INSTALL/quilo" 2>/dev/null || true
+  kill $XVFB 2>/dev/null || true
+  kill "${MAKER_SITE_PID:-}" 2>/dev/null || true
+}
+trap cleanup EXIT
 for _ in $(seq 100); do [[ -s "$RUN/display" ]] && break; sleep 0.05; done
 export DISPLAY=":$(head -n 1 "$RUN/display")"
 for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
+say() { echo "run-demo: $*"; }
+full() { import -window root "$RUN/$1"; say "saved $RUN/$1"; }
+# The id of the first window whose title matches, waiting up to $2 tenths.
+await() {
+  local w=""
+  for _ in $(seq "${2:-100}"); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+press() {  # press <window> <keys...>
+  local w=$1; shift
+  xdotool windowfocus "$w" 2>/dev/null || true
+  xdotool key --window "$w" "$@" 2>/dev/null || xdotool key "$@"
+}
+running() { pgrep -f "^$INSTALL/quilo" >/dev/null; }
+
+# 1. The first start offers the upgrade.
+"$INSTALL/quilo" "$@" &
+await "^Quillon Launcher$" >/dev/null || { say "the launcher did not show its window"; exit 1; }
+OFFER=$(await "^Upgrade Available$" 150) || { say "no upgrade was offered (see $INSTALL/quilo.log)"; exit 1; }
+sleep 0.5
+full screenshot-upgrade-offer.png
+press "$OFFER" Return
+if await "^Download Progress$" 50 >/dev/null; then
+  sleep 1.2
+  full screenshot-download.png
+fi
+# The launcher closes once the installer runs; the installer starts the new build.
+for _ in $(seq 300); do [[ -f "$INSTALL/quilo-setup.log" ]] && break; sleep 0.1; done
+NOTES=$(await "^Your Quillon Start Program has been Updated$" 300) || {
+  say "the updated launcher did not show its change notes (see $INSTALL/quilo-setup.log)"; exit 1; }
+sleep 0.8
+full screenshot-updated.png
+press "$NOTES" Escape
+sleep 0.5
+WIN=$(await "^Quillon Launcher$")
+press "$WIN" Escape
+for _ in $(seq 50); do running || break; sleep 0.1; done
+
+# 2. The next start offers the maker's message.
 "$INSTALL/quilo" "$@" &
 APP=$!
-WIN=""
-for _ in $(seq 100); do
-  WIN=$(xdotool search --name "^Quillon Launcher$" 2>/dev/null | head -1 || true)
-  [[ -n "$WIN" ]] && break
-  sleep 0.1
-done
-if [[ -z "$WIN" ]]; then
-  echo "The launcher did not show its window." >&2
-  wait $APP || true
-  exit 1
+WIN=$(await "^Quillon Launcher$") || { say "the launcher did not show its window"; exit 1; }
+if ASK=$(await "^New lottery history update$" 150); then
+  sleep 0.5
+  full screenshot-message-offer.png
+  press "$ASK" Return
+  if MSG=$(await "^Message " 100); then
+    sleep 0.8
+    full screenshot-message.png
+    press "$MSG" Escape
+    sleep 0.5
+  fi
 fi
-sleep 1.5
+
+# 3. The tour of the window.
 eval "$(xdotool getwindowgeometry --shell "$WIN")"
-shot() { import -window root -crop 700x520+"$X"+"$Y" +repage "$RUN/$1"; echo "saved $RUN/$1"; }
+shot() { import -window root -crop 700x520+"$X"+"$Y" +repage "$RUN/$1"; say "saved $RUN/$1"; }
+sleep 1
 shot screenshot.png
 # The pointer on the third panel: it is highlighted and its hint shows.
 xdotool mousemove $((X + 450)) $((Y + 21 + 290))
@@ -69,34 +141,30 @@ sleep 0.1
 xdotool mousemove $((X + 452)) $((Y + 21 + 292))
 sleep 1
 shot screenshot-hover.png
-# The Settings menu.
 open_menu() { xdotool mousemove $((X + 8 + 470)) $((Y + 21 + 15)) click 1; sleep 0.7; }
 open_menu
-import -window root -crop 760x560+"$X"+"$Y" +repage "$RUN/screenshot-menu.png"; echo "saved $RUN/screenshot-menu.png"
+import -window root -crop 760x560+"$X"+"$Y" +repage "$RUN/screenshot-menu.png"; say "saved $RUN/screenshot-menu.png"
 xdotool key Escape; sleep 0.3
 # A Settings command chosen with the keyboard, its window photographed, then Esc.
 menu_shot() {  # menu_shot <downs> <file>
   open_menu
   for _ in $(seq "$1"); do xdotool key Down; done
   xdotool key Return; sleep 1.2
-  import -window root "$RUN/$2"; echo "saved $RUN/$2"
+  full "$2"
   xdotool key Escape; sleep 0.5
 }
 menu_shot 1 screenshot-windowsize.png
-menu_shot 4 screenshot-changes.png
-menu_shot 5 screenshot-about.png
-# Contact Us.
+menu_shot 5 screenshot-past-messages.png
+menu_shot 7 screenshot-changes.png
+menu_shot 8 screenshot-about.png
 xdotool mousemove $((X + 8 + 620)) $((Y + 21 + 15)) click 1; sleep 1
-import -window root "$RUN/screenshot-contact.png"; echo "saved $RUN/screenshot-contact.png"
+full screenshot-contact.png
 xdotool key Escape; sleep 0.5
 # Close the launcher with Esc as a user would.
-if kill -0 $APP 2>/dev/null; then
-  xdotool windowfocus "$WIN" 2>/dev/null || true
-  xdotool key Escape 2>/dev/null || true
-fi
+if kill -0 $APP 2>/dev/null; then press "$WIN" Escape; fi
 for _ in $(seq 50); do kill -0 $APP 2>/dev/null || break; sleep 0.1; done
-if kill -0 $APP 2>/dev/null; then kill $APP; fi
-wait $APP || true
-kill "$MAKER_SITE_PID" 2>/dev/null || true
-echo "Log: $INSTALL/quilo.log"
-echo "Settings: $INSTALL/quilo.ini"
+kill $APP 2>/dev/null || true
+wait $APP 2>/dev/null || true
+say "launcher log: $INSTALL/quilo.log"
+say "installer log: $INSTALL/quilo-setup.log"
+say "settings: $INSTALL/quilo.ini"

@@ -55,6 +55,10 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
     d->clear();
     d->setDefaultFont(defaultFont_);
     d->setDocumentMargin(margin);
+    // Rich text's default tab stops lie every half inch (48 pixels).
+    QTextOption option = d->defaultTextOption();
+    option.setTabStopDistance(48);
+    d->setDefaultTextOption(option);
 
     QStringList defaultFamily;
     if (doc.defaultFont >= 0) defaultFamily << Utf8(doc.fonts[std::size_t(doc.defaultFont)]);
@@ -65,6 +69,17 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
         const RtfParagraph& para = doc.paragraphs[p];
         QTextBlockFormat block;
         block.setAlignment(AlignmentOf(para.align));
+        // Twips to pixels at 96 dots an inch: 1440 twips an inch, 15 a pixel.
+        block.setTopMargin(para.spaceBefore / 15.0);
+        block.setBottomMargin(para.spaceAfter / 15.0);
+        block.setLeftMargin(para.leftIndent / 15.0);
+        block.setRightMargin(para.rightIndent / 15.0);
+        block.setTextIndent(para.firstIndent / 15.0);
+        if (para.firstIndent < 0) {
+            // A hanging first line: its tab reaches the paragraph's indent,
+            // as in a numbered list.
+            block.setTabPositions({QTextOption::Tab(-para.firstIndent / 15.0, QTextOption::LeftTab)});
+        }
         if (p == 0) c.setBlockFormat(block);
         else c.insertBlock(block, QTextCharFormat());
         for (std::uint32_t r = para.firstRun; r < para.firstRun + para.runCount; ++r) {

@@ -75,7 +75,7 @@ enum class Word {
     // character format
     B, I, Ul, Ulnone, Fs, Cf, F, Plain, V,
     // paragraph format
-    Pard, Qc, Ql, Qr, Qj,
+    Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi,
     // special characters
     Par, Line, Tab, Page, Cell, Row, Emdash, Endash, Bullet, Lquote, Rquote, Ldblquote,
     Rdblquote, Emspace, Enspace,
@@ -101,7 +101,7 @@ constexpr WordEntry kWords[] = {
     {"datastore", Word::Skip}, {"deff", Word::Deff}, {"dibitmap", Word::OtherBlip},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
     {"emfblip", Word::OtherBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
-    {"enspace", Word::Enspace}, {"f", Word::F}, {"field", Word::Field},
+    {"enspace", Word::Enspace}, {"f", Word::F}, {"fi", Word::Fi}, {"field", Word::Field},
     {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fonttbl", Word::Fonttbl},
     {"footer", Word::Skip}, {"footerf", Word::Skip}, {"footerl", Word::Skip},
     {"footerr", Word::Skip}, {"footnote", Word::Skip}, {"fs", Word::Fs}, {"ftncn", Word::Skip},
@@ -109,7 +109,8 @@ constexpr WordEntry kWords[] = {
     {"green", Word::Green}, {"header", Word::Skip}, {"headerf", Word::Skip},
     {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"i", Word::I}, {"info", Word::Skip},
     {"jpegblip", Word::Jpegblip}, {"keywords", Word::Skip}, {"latentstyles", Word::Skip},
-    {"ldblquote", Word::Ldblquote}, {"line", Word::Line}, {"listoverridetable", Word::Skip},
+    {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
+    {"listoverridetable", Word::Skip},
     {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"macpict", Word::OtherBlip},
     {"nestcell", Word::Cell}, {"nestrow", Word::Row}, {"nonshppict", Word::Skip},
     {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
@@ -120,8 +121,9 @@ constexpr WordEntry kWords[] = {
     {"pngblip", Word::Pngblip}, {"printim", Word::Skip}, {"private", Word::Skip},
     {"qc", Word::Qc}, {"qj", Word::Qj}, {"ql", Word::Ql}, {"qr", Word::Qr},
     {"rdblquote", Word::Rdblquote}, {"red", Word::Red}, {"revtbl", Word::Skip},
-    {"revtim", Word::Skip}, {"row", Word::Row}, {"rquote", Word::Rquote},
-    {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sect", Word::Par},
+    {"revtim", Word::Skip}, {"ri", Word::Ri}, {"row", Word::Row}, {"rquote", Word::Rquote},
+    {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sa", Word::Sa}, {"sb", Word::Sb},
+    {"sect", Word::Par},
     {"shppict", Word::Shppict}, {"stylesheet", Word::Skip}, {"subject", Word::Skip},
     {"tab", Word::Tab}, {"tc", Word::Skip}, {"template", Word::Skip}, {"themedata", Word::Skip},
     {"title", Word::Skip}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
@@ -154,6 +156,8 @@ struct GroupState {
     std::int32_t link = -1;       // the link the text of this group belongs to
     std::int32_t fieldLink = -1;  // the link of the field this group is (HYPERLINK)
     RtfAlign align = RtfAlign::Left;
+    // Spacing and indents of the paragraph (twips).
+    std::int32_t spaceBefore = 0, spaceAfter = 0, leftIndent = 0, rightIndent = 0, firstIndent = 0;
     Dest dest = Dest::Body;
     std::uint8_t uc = 1;          // characters that stand in for a \uN
     bool hidden = false;          // \v: text not shown
@@ -425,7 +429,16 @@ private:
     }
     void EndParagraph() {
         const std::uint32_t count = std::uint32_t(doc_.runs.size()) - paraFirstRun_;
-        doc_.paragraphs.push_back(RtfParagraph{st_.align, paraFirstRun_, count});
+        RtfParagraph para;
+        para.align = st_.align;
+        para.spaceBefore = st_.spaceBefore;
+        para.spaceAfter = st_.spaceAfter;
+        para.leftIndent = st_.leftIndent;
+        para.rightIndent = st_.rightIndent;
+        para.firstIndent = st_.firstIndent;
+        para.firstRun = paraFirstRun_;
+        para.runCount = count;
+        doc_.paragraphs.push_back(para);
         paraFirstRun_ = std::uint32_t(doc_.runs.size());
     }
     void Break() {
@@ -840,7 +853,16 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
             st_.format = RtfCharFormat{};  // the document's default font
             return;
         case Word::V: st_.hidden = on(); return;
-        case Word::Pard: st_.align = RtfAlign::Left; return;
+        case Word::Pard:
+            st_.align = RtfAlign::Left;
+            st_.spaceBefore = st_.spaceAfter = st_.leftIndent = st_.rightIndent = st_.firstIndent = 0;
+            return;
+        // Spacing and indents beyond a page (about 22 inches) are no layout.
+        case Word::Sb: st_.spaceBefore = hasParam ? clampInt(param, 0, 31680) : 0; return;
+        case Word::Sa: st_.spaceAfter = hasParam ? clampInt(param, 0, 31680) : 0; return;
+        case Word::Li: st_.leftIndent = hasParam ? clampInt(param, -31680, 31680) : 0; return;
+        case Word::Ri: st_.rightIndent = hasParam ? clampInt(param, -31680, 31680) : 0; return;
+        case Word::Fi: st_.firstIndent = hasParam ? clampInt(param, -31680, 31680) : 0; return;
         case Word::Qc: st_.align = RtfAlign::Centre; return;
         case Word::Ql: st_.align = RtfAlign::Left; return;
         case Word::Qr: st_.align = RtfAlign::Right; return;

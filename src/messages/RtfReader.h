@@ -49,6 +49,10 @@ struct RtfParagraph {
     RtfAlign align = RtfAlign::Left;
     std::uint32_t firstRun = 0;
     std::uint32_t runCount = 0;
+    // Spacing and indents in twips (1/1440 inch): \sb, \sa, \li, \ri and
+    // \fi (the first line's indent from the left indent; negative hangs).
+    std::int32_t spaceBefore = 0, spaceAfter = 0;
+    std::int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;
 };
 
 enum class RtfPictureKind : std::uint8_t { Png, Jpeg };

@@ -166,6 +166,28 @@ TEST(RtfFormat, ParagraphsCarryTheirAlignment) {
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(doc.paragraphs[i].align, expected[i]) << i;
 }
 
+TEST(RtfFormat, ParagraphsCarryTheirSpacingAndIndents) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1\\sa120\\sb60 spaced\\par\\pard\\fi-240\\li480\\ri90 1.\\tab item\\par"
+        "\\pard plain\\par\\sa99999999 capped\\par}");
+    ExpectConsistent(doc);
+    struct Para {
+        int before, after, left, right, first;
+    };
+    const std::vector<Para> expected = {
+        {60, 120, 0, 0, 0}, {0, 0, 480, 90, -240}, {0, 0, 0, 0, 0}, {0, 31680, 0, 0, 0}};
+    ASSERT_EQ(doc.paragraphs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const RtfParagraph& p = doc.paragraphs[i];
+        EXPECT_EQ(p.spaceBefore, expected[i].before);
+        EXPECT_EQ(p.spaceAfter, expected[i].after);
+        EXPECT_EQ(p.leftIndent, expected[i].left);
+        EXPECT_EQ(p.rightIndent, expected[i].right);
+        EXPECT_EQ(p.firstIndent, expected[i].first);
+    }
+}
+
 // ---- links -------------------------------------------------------------------
 
 // The text of every link run with the link's target.
