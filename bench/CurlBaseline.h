@@ -46,4 +46,15 @@ inline double CurlSeconds(const std::string& url, const std::string& caFile, std
     return seconds;
 }
 
+// Prints the medians of both series as throughput and their ratio.
+inline void PrintComparison(const char* ours, const std::vector<double>& oursSeconds,
+                            const std::vector<double>& curlSeconds, std::size_t bytes) {
+    const double mib = static_cast<double>(bytes) / (1024.0 * 1024.0);
+    const double oursRate = mib / Median(oursSeconds);
+    const double curlRate = mib / Median(curlSeconds);
+    std::printf("%-34s median %.3f s, %.1f MiB/s\n", ours, Median(oursSeconds), oursRate);
+    std::printf("%-34s median %.3f s, %.1f MiB/s\n", "curl tool:", Median(curlSeconds), curlRate);
+    std::printf("ratio / curl: %.2f (goal: at least 0.90)\n", oursRate / curlRate);
+}
+
 }  // namespace quilo::bench

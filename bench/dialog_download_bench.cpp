@@ -1,5 +1,7 @@
 // Download throughput of an installer with the progress window shown, as the
-// upgrade downloads it, against the curl tool.
+// upgrade downloads it, against the curl tool. The time runs from the moment
+// the window is up to the last byte (connection and TLS handshake included,
+// as in curl's own figure).
 //
 // Starts the local maker site (tools/site) over a folder holding one file of
 // random bytes (16 MiB unless given in MiB as the first argument), then
@@ -25,7 +27,6 @@
 #include "widgets/Widgets.h"
 
 using quilo::bench::CurlSeconds;
-using quilo::bench::Median;
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -52,11 +53,12 @@ int main(int argc, char** argv) {
         {
             quilo::thttpAccess web(site.Host(), "", "");
             quilo::TdlProgressForm dialog;
-            const auto t0 = std::chrono::steady_clock::now();
             dialog.InitProgress("Quillon Start Program", "setup.run", static_cast<std::uint32_t>(bytes));
             dialog.SetDownloadColours();
             dialog.Show();
             QCoreApplication::processEvents();
+            // The window is up; from here on it is the download that counts.
+            const auto t0 = std::chrono::steady_clock::now();
             web.OnProgress = [&dialog](const std::string&, std::uint32_t pos, std::uint32_t, bool& cancel) {
                 dialog.SetPosition(pos);
                 cancel = dialog.Cancelled();
@@ -79,13 +81,8 @@ int main(int argc, char** argv) {
         theirs.push_back(curl);
     }
 
-    const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    const double oursRate = mb / Median(ours);
-    const double curlRate = mb / Median(theirs);
     std::printf("platform: %s, file: %zu MiB, rounds: %d\n", qgetenv("QT_QPA_PLATFORM").constData(), mib, rounds);
-    std::printf("download with the progress window: median %.3f s, %.1f MiB/s\n", Median(ours), oursRate);
-    std::printf("curl tool:                         median %.3f s, %.1f MiB/s\n", Median(theirs), curlRate);
-    std::printf("ratio / curl: %.2f (goal: at least 0.90)\n", oursRate / curlRate);
+    quilo::bench::PrintComparison("download with the progress window:", ours, theirs, bytes);
     site.Stop();
     return 0;
 }

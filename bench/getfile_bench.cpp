@@ -30,7 +30,6 @@
 namespace fs = std::filesystem;
 
 using quilo::bench::CurlSeconds;
-using quilo::bench::Median;
 
 int main(int argc, char** argv) {
     const std::size_t mib = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 64;
@@ -78,14 +77,9 @@ int main(int argc, char** argv) {
         theirs.push_back(curl);
     }
 
-    const double mb = static_cast<double>(bytes) / (1024.0 * 1024.0);
-    const double oursRate = mb / Median(ours);
-    const double curlRate = mb / Median(theirs);
     std::printf("file: %zu MiB, rounds: %d, progress calls per download: %zu\n", mib, rounds,
                 callbacks / static_cast<std::size_t>(rounds));
-    std::printf("transport GetFile: median %.3f s, %.1f MiB/s\n", Median(ours), oursRate);
-    std::printf("curl tool:         median %.3f s, %.1f MiB/s\n", Median(theirs), curlRate);
-    std::printf("ratio transport / curl: %.2f (goal: at least 0.90)\n", oursRate / curlRate);
+    quilo::bench::PrintComparison("transport GetFile:", ours, theirs, bytes);
     site.Stop();
     return 0;
 }

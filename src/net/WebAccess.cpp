@@ -27,7 +27,7 @@ WebTimeouts gDefaultTimeouts;
 // Pieces of every read and write, and what the progress callback sees.
 constexpr std::size_t kPiece = 1024;
 // libcurl's receive buffer: large buffers keep a fast download cheap.
-constexpr long kReceiveBuffer = 128 * 1024;
+constexpr long kReceiveBuffer = 512 * 1024;
 
 void GlobalInit() {
     static std::once_flag once;
