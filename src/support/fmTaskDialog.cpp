@@ -16,6 +16,15 @@
 namespace quilo {
 
 namespace {
+
+// The box's text with every line break as "\n": the messages break lines
+// with CR LF, LF or a lone CR, and a label shows a lone CR as a blank.
+QString DialogText(const std::string& text) {
+    QString t = FromAnsi(text);
+    t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
 // A wrapping label is as wide as its longest line needs, between the
 // dialog's narrowest and widest text, so short lines never break early.
 void FitWidth(QLabel* label) {
@@ -79,7 +88,7 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
     }
     auto* texts = new QVBoxLayout();
     texts->setSpacing(8);
-    auto* instruction = new QLabel(FromAnsi(spec.instruction), body);
+    auto* instruction = new QLabel(DialogText(spec.instruction), body);
     instruction->setObjectName(QStringLiteral("instruction"));
     instruction->setWordWrap(true);
     instruction->setTextFormat(Qt::PlainText);
@@ -89,7 +98,7 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
     FitWidth(instruction);
     texts->addWidget(instruction);
     if (!spec.content.empty()) {
-        auto* content = new QLabel(FromAnsi(spec.content), body);
+        auto* content = new QLabel(DialogText(spec.content), body);
         content->setObjectName(QStringLiteral("content"));
         content->setWordWrap(true);
         content->setTextFormat(Qt::PlainText);
@@ -143,7 +152,7 @@ TaskDialogAnswer TTaskDialogForm::Answer() const {
 
 void QtDialogService::InfoBox(const std::string& text) {
     QMessageBox box(QMessageBox::Information, QString::fromLatin1(kApplicationTitle),
-                    FromAnsi(text), QMessageBox::Ok);
+                    DialogText(text), QMessageBox::Ok);
     box.exec();
 }
 

@@ -44,6 +44,15 @@ TEST(TaskDialog, ShowsTextsButtonsAndDefault) {
     EXPECT_EQ(form.CheckBox()->text(), "Don't offer this message again.");
 }
 
+TEST(TaskDialog, EveryKindOfLineBreakBreaksTheLine) {
+    TaskDialogSpec spec = Spec(BtnOk, 0, "");
+    spec.instruction = "Update item was found\rbut not the file.\r\nAsk Marrowby.";
+    spec.content = "one\rtwo";
+    TTaskDialogForm form(spec);
+    EXPECT_EQ(form.findChild<QLabel*>("instruction")->text(), "Update item was found\nbut not the file.\nAsk Marrowby.");
+    EXPECT_EQ(form.findChild<QLabel*>("content")->text(), "one\ntwo");
+}
+
 TEST(TaskDialog, AnswersWithThePressedButtonAndTheBox) {
     TTaskDialogForm form(Spec(BtnYes | BtnNo, IdYes, "Remember"));
     form.show();
