@@ -18,6 +18,10 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   # the desktop's default handlers (documents, URLs)
   xdg-utils
+  # the installer's desktop entry is checked with desktop-file-validate
+  desktop-file-utils
+  # the DOS product's host: "Start Quillon" runs the sample's DOS menu in it
+  dosbox
 )
 
 missing=()

@@ -13,111 +13,8 @@
 # failed.
 set -uo pipefail
 
-HERE=$(cd "$(dirname "$0")" && pwd)
-MAKE="$HERE/../../tools/installer/make-installer.sh"
-SLEEP=$(command -v sleep)
-TMP=$(mktemp -d "${TMPDIR:-/tmp}/installer_test.XXXXXX")
-PIDS=()
-cleanup() {
-  for p in "${PIDS[@]}"; do kill "$p" 2>/dev/null; done
-  rm -rf "$TMP"
-}
-trap cleanup EXIT
-
-# --- the installer under test -----------------------------------------------
-
-P="$TMP/payload"
-mkdir -p "$P/files/tips" "$P/files/manuals" "$P/defaults"
-cat >"$P/files/quilo" <<'STUB'
-#!/bin/sh
-# stub launcher 3.57.0.1: records its working folder, one variable of its
-# environment and its argument count.
-here=$(dirname "$0")
-printf 'cwd=%s\nmark=%s\nargs=%s\n' "$PWD" "${INSTALLER_TEST_MARK:-}" "$#" >"$here/started.part"
-mv "$here/started.part" "$here/started.txt"
-STUB
-chmod 755 "$P/files/quilo"
-printf 'Changes of 3.57.0.1\r\n' >"$P/files/QuiloChanges.txt"
-printf 'History up to 3.57.0.1\r\n' >"$P/files/quilover.txt"
-echo '<html>new tip</html>' >"$P/files/tips/tip0001.htm"
-echo 'new manual' >"$P/files/manuals/quilo.pdf"
-echo '[sdl]' >"$P/defaults/dosbox.conf"
-RUN="$TMP/quilo-setup-3.57.0.1.run"
-if ! bash "$MAKE" "$P" 3.57.0.1 "$RUN" 2>"$TMP/make.err"; then
-  cat "$TMP/make.err" >&2
-  echo "installer_test: 0 passed, 1 failed (make-installer.sh failed)"
-  exit 1
-fi
-
-# --- helpers ------------------------------------------------------------------
-
-FAILS=0      # failures of the running case
-fail() { echo "    FAIL: $*"; FAILS=$((FAILS + 1)); }
-expect_same() {  # expect_same <file> <expected file>
-  cmp -s "$1" "$2" || fail "$1 differs from $2"
-}
-expect_text() {  # expect_text <file> <text>
-  [ -f "$1" ] && [ "$(cat "$1")" = "$2" ] || fail "$1 is not \"$2\""
-}
-expect_grep() {  # expect_grep <file> <fixed text>
-  grep -qF -- "$2" "$1" 2>/dev/null || fail "$1 does not say \"$2\""
-}
-
-# A folder laid out like an installation of the older version, with the
-# user's files.
-make_install() {  # make_install <folder>
-  mkdir -p "$1/messages" "$1/tips"
-  printf '#!/bin/sh\n# old launcher 3.56.0.4\n' >"$1/quilo"
-  chmod 755 "$1/quilo"
-  printf 'Changes of 3.56.0.4\r\n' >"$1/QuiloChanges.txt"
-  echo '<html>old tip</html>' >"$1/tips/tip0001.htm"
-  echo 'old tip kept' >"$1/tips/tip0099.htm"
-  printf '[quilo]\nwindow=2\n' >"$1/quilo.ini"
-  echo 'log of the user' >"$1/quilo.log"
-  printf '[sdl]\nwindowresolution=1024x768\n' >"$1/dosbox.conf"
-  echo '{\rtf1 message}' >"$1/messages/x.rtf"
-  echo 'something of the user' >"$1/notes of mine.txt"
-}
-
-# Checksums of every file but the installer's log, to prove a folder unchanged.
-snapshot() {  # snapshot <folder>
-  (cd "$1" && find . -path ./quilo-setup.log -prune -o -print0 | LC_ALL=C sort -z |
-     xargs -0 -I{} sh -c 'if [ -f "$1" ]; then sha256sum "$1"; else echo "$1"; fi' _ {})
-}
-
-expect_upgraded() {  # expect_upgraded <folder>: program files new, user files kept
-  expect_same "$1/quilo" "$P/files/quilo"
-  [ -x "$1/quilo" ] || fail "$1/quilo is not executable"
-  expect_same "$1/QuiloChanges.txt" "$P/files/QuiloChanges.txt"
-  expect_same "$1/quilover.txt" "$P/files/quilover.txt"
-  expect_same "$1/tips/tip0001.htm" "$P/files/tips/tip0001.htm"
-  expect_same "$1/manuals/quilo.pdf" "$P/files/manuals/quilo.pdf"
-  expect_text "$1/tips/tip0099.htm" 'old tip kept'
-  expect_text "$1/quilo.ini" "$(printf '[quilo]\nwindow=2')"
-  expect_text "$1/quilo.log" 'log of the user'
-  expect_text "$1/messages/x.rtf" '{\rtf1 message}'
-  expect_text "$1/notes of mine.txt" 'something of the user'
-  expect_grep "$1/quilo-setup.log" 'quilo-setup 3.57.0.1: done'
-  if ls -d "$1"/.quilo-setup.* >/dev/null 2>&1; then fail "a temporary folder is left in $1"; fi
-}
-
-# Starts a stand-in for the running launcher: the sleep program as
-# <folder>/quilo, for <seconds>. Its pid goes to LAUNCHER.
-start_running_launcher() {  # start_running_launcher <folder> <seconds>
-  cp "$SLEEP" "$1/quilo"
-  "$1/quilo" "$2" &
-  LAUNCHER=$!
-  PIDS+=("$LAUNCHER")
-}
-
-# Waits up to 5 s for a file to exist and to hold a text.
-wait_for_text() {  # wait_for_text <file> <fixed text>
-  for _ in $(seq 50); do
-    grep -qF -- "$2" "$1" 2>/dev/null && return 0
-    sleep 0.1
-  done
-  return 1
-}
+TEST_NAME=installer_test
+. "$(dirname "$0")/common.sh"
 
 # --- cases --------------------------------------------------------------------
 
@@ -133,6 +30,8 @@ case_installs_and_keeps_user_files() {
   expect_grep "$d/quilo-setup.log" 'replaced QuiloChanges.txt'
   expect_grep "$d/quilo-setup.log" 'added manuals/quilo.pdf'
   [ ! -e "$d/started.txt" ] || fail "the launcher was started despite QUILO_SETUP_NO_START=1"
+  # An installation set up otherwise gets no desktop files from an upgrade.
+  expect_no_desktop_files "$d"
 }
 
 case_dosbox_conf_only_when_missing() {
@@ -202,6 +101,7 @@ case_restarts_launcher() {
   fi
   expect_grep "$d/quilo-setup.log" "started $d/quilo"
   expect_upgraded "$d"
+  expect_no_desktop_files "$d"
 }
 
 case_folder_with_blanks_and_non_ascii() {
@@ -234,9 +134,11 @@ case_quoted_and_unquoted_dir() {
     QUILO_SETUP_NO_START=1 "${run[@]}" "$arg" >"$TMP/forms.out" 2>&1 || fail "$arg: exit $?: $(cat "$TMP/forms.out")"
     expect_upgraded "$d"
   done
-  # Without a folder, or with something else, it refuses and changes nothing.
-  "$RUN" >/dev/null 2>&1
-  [ $? -eq 2 ] || fail "no argument: exit 2 expected"
+  # With an empty folder, or with something else, it refuses and changes
+  # nothing. (Without an argument it installs into ~/qv: install_test.sh.)
+  "$RUN" "/dir=" >"$TMP/forms.out" 2>&1
+  [ $? -eq 2 ] || fail "empty folder: exit 2 expected"
+  expect_grep "$TMP/forms.out" 'the folder after /dir= is empty'
   "$RUN" "/dir=$d" /silent >"$TMP/forms.out" 2>&1
   [ $? -eq 2 ] || fail "unknown argument: exit 2 expected"
   expect_grep "$TMP/forms.out" 'unknown argument "/silent"'
@@ -278,11 +180,13 @@ case_target_not_a_folder() {
   expect_text "$f" 'a file'
   # Logged beside the installer, since the target cannot hold the log.
   expect_grep "$TMP/notdir/quilo-setup.log" 'is not a folder'
-  QUILO_SETUP_NO_START=1 "$TMP/notdir/setup.run" "/dir=$TMP/notdir/missing" >"$TMP/notdir.out" 2>&1
+  # A missing folder is a first install (install_test.sh), but not below a file.
+  QUILO_SETUP_NO_START=1 "$TMP/notdir/setup.run" "/dir=$f/missing" >"$TMP/notdir.out" 2>&1
   rc=$?
-  [ $rc -eq 3 ] || fail "a missing folder: exit $rc, 3 expected"
-  expect_grep "$TMP/notdir.out" 'does not exist'
-  [ ! -e "$TMP/notdir/missing" ] || fail "the missing folder was made"
+  [ $rc -eq 3 ] || fail "a folder below a file: exit $rc, 3 expected"
+  expect_grep "$TMP/notdir.out" "\"$f\" is not a folder"
+  expect_text "$f" 'a file'
+  expect_no_desktop_files "$TMP/notdir"
 }
 
 case_target_cannot_be_written() {
@@ -327,23 +231,8 @@ case_two_installers_at_once() {
 
 # --- run ------------------------------------------------------------------------
 
-PASSED=0
-FAILED=0
-for c in case_installs_and_keeps_user_files case_dosbox_conf_only_when_missing \
-         case_waits_for_running_launcher case_gives_up_on_launcher_that_does_not_end \
-         case_restarts_launcher case_folder_with_blanks_and_non_ascii \
-         case_quoted_and_unquoted_dir case_cut_short_or_damaged_installer_changes_nothing \
-         case_target_not_a_folder case_target_cannot_be_written case_two_installers_at_once; do
-  FAILS=0
-  start=$EPOCHREALTIME
-  "$c"
-  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-  name=${c#case_}
-  if [ $FAILS -eq 0 ]; then
-    PASSED=$((PASSED + 1)); echo "ok   $name (${took} s)"
-  else
-    FAILED=$((FAILED + 1)); echo "FAIL $name"
-  fi
-done
-echo "installer_test: $PASSED passed, $FAILED failed"
-[ $FAILED -eq 0 ]
+run_cases case_installs_and_keeps_user_files case_dosbox_conf_only_when_missing \
+  case_waits_for_running_launcher case_gives_up_on_launcher_that_does_not_end \
+  case_restarts_launcher case_folder_with_blanks_and_non_ascii \
+  case_quoted_and_unquoted_dir case_cut_short_or_damaged_installer_changes_nothing \
+  case_target_not_a_folder case_target_cannot_be_written case_two_installers_at_once

@@ -7,10 +7,13 @@
 #   files/     the program files, laid out as in the installation folder
 #              (files/quilo is the launcher); each replaces the file there;
 #   defaults/  optional: files laid down only where the installation has no
-#              file of that name (a first dosbox.conf, never over the user's).
+#              file of that name (a first dosbox.conf, never over the user's);
+#   desktop/   optional: icons/<size>/quillon-quilo.png, the icon of the
+#              desktop entry, installed in the user's hicolor icon theme.
 # <out-file> becomes setup-header.sh (beside this script) with the version,
-# the payload's size, SHA-256 and offset filled in, followed by the payload:
-# a gzip'd tar of files/ and defaults/. It is written under a temporary name
+# the payload's size, SHA-256 and offset and the size of the unpacked tar
+# (for the installer's free-space check) filled in, followed by the payload:
+# a gzip'd tar of files/, defaults/ and desktop/. It is written under a temporary name
 # and renamed, so a failed run leaves no half installer behind.
 set -eu
 
@@ -45,10 +48,12 @@ trap 'rm -rf "$WORK"' EXIT
 # The payload, the same bytes for the same files: names sorted, no owner
 # names, no time stamp in the gzip header.
 parts=files
-[ -d "$SRC/defaults" ] && parts="files defaults"
-# shellcheck disable=SC2086 # parts is a list of two fixed words
-tar -cf - --sort=name --owner=0 --group=0 --numeric-owner -C "$SRC" $parts |
-  gzip -9n >"$WORK/payload.tar.gz"
+[ -d "$SRC/defaults" ] && parts="$parts defaults"
+[ -d "$SRC/desktop" ] && parts="$parts desktop"
+# shellcheck disable=SC2086 # parts is a list of fixed words
+tar -cf "$WORK/payload.tar" --sort=name --owner=0 --group=0 --numeric-owner -C "$SRC" $parts
+UNPACKED=$(wc -c <"$WORK/payload.tar" | tr -d ' ')
+gzip -9n <"$WORK/payload.tar" >"$WORK/payload.tar.gz"
 SIZE=$(wc -c <"$WORK/payload.tar.gz" | tr -d ' ')
 SHA=$(sha256sum "$WORK/payload.tar.gz" | cut -d ' ' -f 1)
 
@@ -58,6 +63,7 @@ OFFSET=0
 while :; do
   sed -e "s/@VERSION@/$VERSION/g" -e "s/@PAYLOAD_SIZE@/$SIZE/" \
       -e "s/@PAYLOAD_SHA256@/$SHA/" -e "s/@PAYLOAD_OFFSET@/$OFFSET/" \
+      -e "s/@UNPACKED_SIZE@/$UNPACKED/" \
       "$HEADER" >"$WORK/header"
   LEN=$(wc -c <"$WORK/header" | tr -d ' ')
   [ "$LEN" -eq "$OFFSET" ] && break

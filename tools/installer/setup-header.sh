@@ -2,35 +2,59 @@
 # quilo-setup-@VERSION@.run -- installer of the Quillon start program
 # (quilo) @VERSION@: this shell script followed by a gzip'd tar payload.
 #
-#   quilo-setup-@VERSION@.run /dir=<folder>       (or /dir="<folder>")
-#   sh quilo-setup-@VERSION@.run /dir=<folder>
+#   sh quilo-setup-@VERSION@.run [/dir=<folder>] [--desktop-shortcut] [--install]
+#   sh quilo-setup-@VERSION@.run --uninstall [/dir=<folder>]
+#   quilo-setup-@VERSION@.run /dir=<folder>/        (as the launcher starts it)
 #
-# The launcher starts it after downloading it and closes itself. Upgrade of
-# the installation in <folder>:
+# <folder> (also written /dir="<folder>") is the Quillon folder; without
+# /dir= it is ~/qv. One action installs and upgrades:
 #   1. checks the payload against the size and SHA-256 written below, before
-#      anything in <folder> is touched;
+#      anything in <folder> is touched; refuses a folder at or below the
+#      program-files folder ($QUILO_PROGRAM_FILES_DIR, default /opt), from
+#      which the launcher refuses to run; makes <folder> when it is missing;
 #   2. takes an exclusive lock on <folder>/quilo-setup.log, so a second
 #      installer on the same folder refuses instead of mixing files;
 #   3. waits until no process runs <folder>/quilo (bounded);
-#   4. unpacks the payload into a temporary folder inside <folder> (same file
-#      system) and moves each file into place by rename, so every program
-#      file is either the old one or the whole new one. Files under "files/"
-#      in the payload replace what is there; files under "defaults/" are
-#      laid down only where no file of that name exists (the user's
-#      dosbox.conf stays). Nothing else in <folder> is deleted or changed;
-#   5. starts <folder>/quilo again, detached, in this environment, unless
-#      QUILO_SETUP_NO_START=1.
+#   4. checks the free space, unpacks the payload into a temporary folder
+#      inside <folder> (same file system) and moves each file into place by
+#      rename, so every program file is either the old one or the whole new
+#      one. Files under "files/" in the payload replace what is there; files
+#      under "defaults/" are laid down only where no file of that name exists
+#      (the user's dosbox.conf stays). Nothing else in <folder> is deleted or
+#      changed;
+#   5. on a first install (the folder held no launcher), with --install, or
+#      when an earlier install left its manifest: writes the desktop entry
+#      (${XDG_DATA_HOME:-~/.local/share}/applications/quillon-quilo.desktop)
+#      and its icon in the hicolor theme, with --desktop-shortcut a shortcut
+#      in the desktop folder ($QUILO_DESKTOP_DIR or the XDG desktop folder),
+#      and last the manifest <folder>/.quilo-install-manifest, the list of
+#      everything it put in place, which --uninstall reads. An upgrade of a
+#      launcher installed otherwise (built from source) writes none of these;
+#   6. when the folder held a launcher, starts <folder>/quilo again,
+#      detached, in this environment, unless QUILO_SETUP_NO_START=1.
+# A refused or failed first install removes the folder it made and the
+# desktop files it wrote; the manifest is written only once all is in place.
+#
+# --uninstall removes what the manifest lists: the program files, a default
+# file only while it is as installed (a dosbox.conf the user changed stays),
+# the desktop entry, icon and shortcut, the folders that are then empty, and
+# the manifest. quilo.ini, quilo.log, messages/ and every other file stay.
+#
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
 # (beside the installer when <folder> cannot take it) and refusals also to
 # standard error, since the user may see neither.
 #
-# Exit codes: 0 installed; 2 usage (no or unknown argument); 3 the target is
-# missing, not a folder or cannot be written; 4 the installer file is cut
-# short or damaged; 5 another installer is working on the folder; 6 the
-# launcher did not end within the wait; 7 unpacking or moving files failed.
+# Exit codes: 0 done; 2 usage (unknown argument, empty folder name, no home
+# folder); 3 the target cannot be used (not a folder, cannot be made or
+# written, at or below the program-files folder, a line break in its name);
+# 4 the installer file is cut short or damaged; 5 another installer is
+# working on the folder; 6 the launcher did not end within the wait (at once
+# for --uninstall); 7 unpacking or moving files failed; 8 not enough free
+# space; 9 --uninstall found no manifest of this installer in the folder.
 #
 # Environment: QUILO_SETUP_NO_START=1 skips the restart (tests);
-# QUILO_SETUP_WAIT_SECONDS sets the wait of step 3 (default 60).
+# QUILO_SETUP_WAIT_SECONDS sets the wait of step 3 (default 60);
+# QUILO_PROGRAM_FILES_DIR, QUILO_DESKTOP_DIR, XDG_DATA_HOME, HOME as above.
 #
 # Made by tools/installer/make-installer.sh, which fills in the fields below.
 
@@ -38,14 +62,21 @@ VERSION='@VERSION@'
 PAYLOAD_OFFSET=@PAYLOAD_OFFSET@
 PAYLOAD_SIZE=@PAYLOAD_SIZE@
 PAYLOAD_SHA256='@PAYLOAD_SHA256@'
+UNPACKED_SIZE=@UNPACKED_SIZE@
 
 PROGRAM=quilo
 LOG_NAME=quilo-setup.log
+MANIFEST_NAME=.quilo-install-manifest
+# The desktop entry's file name and the icon's name in the hicolor theme.
+APP_ID=quillon-quilo
 
 SELF=""      # absolute path of this file
 TARGET=""    # the installation folder, as the system names it (no links)
 LOG=""       # the log file, once known
 WORK=""      # the temporary folder inside TARGET, removed on exit
+CREATED=""   # the folder this run made (the topmost one), removed on failure
+NEW_OUTSIDE=""  # the desktop files this run added, one a line, removed on failure
+COMMITTED=0  # 1 once the manifest is written: nothing is rolled back after it
 
 # --- messages -------------------------------------------------------------
 
@@ -55,12 +86,13 @@ log() {
 }
 
 # refuse <exit code> <message>: says why on standard error and in the log,
-# removes the temporary folder and ends.
+# undoes a half-done first install and ends.
 refuse() {
   code=$1
   shift
   printf 'quilo-setup %s: %s\n' "$VERSION" "$*" >&2
   log "failed: $*"
+  rollback
   cleanup
   exit "$code"
 }
@@ -72,6 +104,29 @@ cleanup() {
   WORK=""
 }
 
+# Until the manifest is written nothing counts as installed: the desktop
+# files this run added go again, and so does the folder it made, with what
+# was put in it (nothing of the user's can be in a folder made seconds ago).
+rollback() {
+  [ "$COMMITTED" = 1 ] && return 0
+  if [ -n "$NEW_OUTSIDE" ]; then
+    printf '%s\n' "$NEW_OUTSIDE" | while IFS= read -r f; do
+      [ -n "$f" ] && rm -f "$f"
+    done
+    NEW_OUTSIDE=""
+  fi
+  if [ -n "$CREATED" ] && [ -d "$CREATED" ]; then
+    rm -rf "$CREATED"
+    printf 'quilo-setup %s: nothing was installed; removed the new folder "%s"\n' "$VERSION" "$CREATED" >&2
+    CREATED=""
+    LOG=""
+  fi
+}
+
+say() {
+  printf 'quilo-setup %s: %s\n' "$VERSION" "$*"
+}
+
 # Until the target folder can hold the log, refusals are logged beside the
 # installer (the folder the launcher downloaded it to).
 log_beside_installer() {
@@ -81,11 +136,20 @@ log_beside_installer() {
 
 # --- command line ---------------------------------------------------------
 
-ACTION=""
+ACTION=install
 DIR_ARG=""
+DIR_GIVEN=0
+WANT_SHORTCUT=0
+WANT_INTEGRATION=0
+
+usage_text() {
+  n=$(basename "$0")
+  printf 'usage: sh %s [/dir=<folder>] [--desktop-shortcut] [--install]\n' "$n"
+  printf '       sh %s --uninstall [/dir=<folder>]\n' "$n"
+  printf '<folder> is the Quillon folder, ~/qv when /dir= is not given.\n'
+}
 
 parse_arguments() {
-  [ $# -gt 0 ] || refuse 2 "usage: $(basename "$0") /dir=<folder>"
   for arg in "$@"; do
     case "$arg" in
       /[dD][iI][rR]=*)
@@ -97,12 +161,26 @@ parse_arguments() {
           \"*\") value=${value#\"}; value=${value%\"} ;;
         esac
         DIR_ARG=$value
-        ACTION=upgrade
+        DIR_GIVEN=1
+        [ -n "$DIR_ARG" ] || refuse 2 "the folder after /dir= is empty"
         ;;
-      *) refuse 2 "unknown argument \"$arg\" (usage: $(basename "$0") /dir=<folder>)" ;;
+      --desktop-shortcut) WANT_SHORTCUT=1 ;;
+      --install) WANT_INTEGRATION=1 ;;
+      --uninstall) ACTION=uninstall ;;
+      --help | -h | /\?) usage_text; exit 0 ;;
+      *) refuse 2 "unknown argument \"$arg\" ($(usage_text | head -n 1))" ;;
     esac
   done
-  [ -n "$DIR_ARG" ] || refuse 2 "the folder after /dir= is empty"
+  if [ "$ACTION" = uninstall ] && [ "$WANT_SHORTCUT$WANT_INTEGRATION" != 00 ]; then
+    refuse 2 "--uninstall takes only /dir=<folder>"
+  fi
+  # A shortcut is a desktop file like the entry: asking for it is asking for
+  # the desktop files and the manifest that lets --uninstall remove them.
+  [ "$WANT_SHORTCUT" = 1 ] && WANT_INTEGRATION=1
+  if [ "$DIR_GIVEN" = 0 ]; then
+    [ -n "${HOME:-}" ] || refuse 2 "no home folder (HOME is not set); name the folder with /dir=<folder>"
+    DIR_ARG=$HOME/qv
+  fi
 }
 
 # --- the installer file ---------------------------------------------------
@@ -139,12 +217,56 @@ check_payload() {
 
 # --- the target folder ----------------------------------------------------
 
+# lower <text>: ASCII lower case, as the launcher compares folders.
+lower() {
+  printf '%s' "$1" | LC_ALL=C tr 'A-Z' 'a-z'
+}
+
+# real_path <path>: the path with links resolved, also for a path whose last
+# parts do not exist yet (resolved up to the nearest existing folder).
+real_path() {
+  rp_rest=""
+  rp_dir=$1
+  while [ ! -d "$rp_dir" ]; do
+    case "$rp_dir" in */*) ;; *) rp_dir=$(pwd)/$rp_dir ;; esac
+    rp_rest=/$(basename "$rp_dir")$rp_rest
+    rp_dir=$(dirname "$rp_dir")
+  done
+  rp_base=$(cd "$rp_dir" 2>/dev/null && pwd -P) || return 1
+  [ "$rp_base" = / ] && rp_base=""
+  printf '%s\n' "$rp_base$rp_rest"
+}
+
+# The launcher refuses to run from the program-files folder or below it
+# (whole path components, letter case ignored), so nothing is installed there.
+check_not_program_files() {
+  pf=${QUILO_PROGRAM_FILES_DIR:-/opt}
+  pf_real=$(real_path "$pf") || pf_real=$pf
+  while [ "${#pf_real}" -gt 1 ] && [ "${pf_real%/}" != "$pf_real" ]; do pf_real=${pf_real%/}; done
+  t=$(lower "$1")
+  p=$(lower "$pf_real")
+  case "$t/" in
+    "$p"/*)
+      refuse 3 "\"$1\" is in the program-files folder $pf_real, from which the launcher does not run; choose a folder such as ~/qv" ;;
+  esac
+}
+
 check_target() {
   dir=$DIR_ARG
   # Trailing separators are the launcher's way of writing a folder.
   while [ "${#dir}" -gt 1 ] && [ "${dir%/}" != "$dir" ]; do dir=${dir%/}; done
-  if [ ! -e "$dir" ]; then refuse 3 "the folder \"$dir\" does not exist"; fi
-  if [ ! -d "$dir" ]; then refuse 3 "\"$dir\" is not a folder"; fi
+  case "$dir" in
+    *'
+'*) refuse 3 "the folder name holds a line break; choose another folder" ;;
+  esac
+  if [ -e "$dir" ] && [ ! -d "$dir" ]; then refuse 3 "\"$dir\" is not a folder"; fi
+  if [ -L "$dir" ] && [ ! -e "$dir" ]; then refuse 3 "\"$dir\" is a broken link, not a folder"; fi
+  planned=$(real_path "$dir") || refuse 3 "the folder \"$dir\" cannot be opened"
+  check_not_program_files "${planned:-/}"
+  if [ ! -e "$dir" ]; then
+    [ "$ACTION" = uninstall ] && refuse 9 "the folder \"$dir\" does not exist; nothing was removed"
+    make_target "$dir"
+  fi
   # The process scan compares with the paths the system reports, which name
   # no symbolic links.
   TARGET=$(cd "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
@@ -155,6 +277,24 @@ check_target() {
     refuse 3 "the folder \"$dir\" cannot be written"
   fi
   LOG="$TARGET/$LOG_NAME"
+  [ -n "$CREATED" ] && log "made the folder $CREATED"
+  return 0
+}
+
+# make_target <folder>: makes a missing installation folder with its missing
+# parents, and remembers the topmost one this run made, for the rollback.
+# Two installers on one new folder: only the one whose mkdir made it owns it.
+make_target() {
+  top=$1
+  while [ ! -e "$(dirname "$top")" ] && [ ! -L "$(dirname "$top")" ]; do top=$(dirname "$top"); done
+  parent=$(dirname "$top")
+  if [ ! -d "$parent" ]; then refuse 3 "\"$parent\" is not a folder"; fi
+  if mkdir "$top" 2>/dev/null; then
+    CREATED=$(cd "$top" && pwd -P)
+  elif [ ! -d "$top" ]; then
+    refuse 3 "the folder \"$1\" cannot be made: \"$parent\" cannot be written"
+  fi
+  mkdir -p "$1" 2>/dev/null || refuse 3 "the folder \"$1\" cannot be made"
 }
 
 # One installer per folder: an exclusive lock on the log, held on descriptor
@@ -162,6 +302,8 @@ check_target() {
 lock_target() {
   exec 9>>"$LOG" || refuse 3 "cannot open \"$LOG\""
   if ! flock -n 9; then
+    # The folder belongs to the installer that holds the lock.
+    CREATED=""
     refuse 5 "another installer is working on \"${TARGET:-/}\"; try again when it has finished"
   fi
 }
@@ -199,19 +341,51 @@ wait_for_launcher() {
 
 # --- putting files in place -----------------------------------------------
 
+# The unpacked payload needs its size once more in the folder (the renames
+# then need nothing); a full disk is said as such, not as a failed unpack.
+check_space() {
+  need_kib=$((UNPACKED_SIZE / 1024 + 64))
+  free_kib=$(df -Pk "${TARGET:-/}" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  case "$free_kib" in '' | *[!0-9]*) return 0 ;; esac
+  if [ "$free_kib" -lt "$need_kib" ]; then
+    refuse 8 "not enough free space in \"${TARGET:-/}\": $need_kib KiB needed, $free_kib KiB free; make room and start the installer again"
+  fi
+}
+
+# disk_full <file with error text>: true when a failure was a full disk.
+disk_full() {
+  grep -qi 'no space left\|quota exceeded' "$1" 2>/dev/null
+}
+
 unpack() {
   # Left behind by an installer that was killed; no other one runs (lock).
   for old in "$TARGET"/.quilo-setup.*; do
     [ -d "$old" ] && rm -rf "$old"
   done
   WORK=$(mktemp -d "$TARGET/.quilo-setup.XXXXXX") || refuse 3 "cannot make a temporary folder in \"${TARGET:-/}\""
-  if ! payload | tar -xzf - -C "$WORK" --no-same-owner 2>"$WORK/tar.err"; then
+  # tar reads escapes such as \a in the name given to -C: it unpacks in a
+  # subshell whose working folder is WORK instead.
+  if ! payload | (cd "$WORK" && tar -xzf - --no-same-owner) 2>"$WORK/tar.err"; then
+    if disk_full "$WORK/tar.err"; then
+      refuse 8 "not enough free space in \"${TARGET:-/}\" to unpack the program files; make room and start the installer again"
+    fi
     refuse 7 "cannot unpack the payload: $(head -n 3 "$WORK/tar.err" | tr '\n' ' ')"
   fi
   rm -f "$WORK/tar.err"
   [ -d "$WORK/files" ] || refuse 7 "the payload holds no program files"
   # The new files reach the disk before their names replace the old ones.
   find "$WORK" -type f -exec sync {} + 2>/dev/null || sync
+  : >"$WORK/record" || refuse 7 "cannot write in \"$WORK\""
+}
+
+# record <kind> <path>: one line of the manifest for a file put in place:
+# kind, SHA-256 of the file as installed, path (relative to the folder for
+# "file" and "default", absolute for the desktop files).
+record() {
+  rec_file=$2
+  case "$rec_file" in /*) ;; *) rec_file=$TARGET/$2 ;; esac
+  rec_sum=$(sha256sum <"$rec_file" | cut -d ' ' -f 1)
+  printf '%s\t%s\t%s\n' "$1" "$rec_sum" "$2" >>"$WORK/record"
 }
 
 # place <relative path> <mode>: moves WORK/<part>/<path> to TARGET/<path>.
@@ -237,6 +411,7 @@ place() {
   # Same file system, so this is a rename: the old file or the new one.
   mv -fT "$WORK/$part/$rel" "$dest" 2>/dev/null || refuse 7 "cannot put \"$rel\" in place"
   log "$verb $rel"
+  if [ "$mode" = default ]; then record default "$rel"; else record file "$rel"; fi
 }
 
 # Lists the files of WORK/<part>, relative to it, the program last so a
@@ -262,6 +437,141 @@ install_files() {
     count=$((count + 1))
   done <"$WORK/files.list"
   log "installed $count program files of version $VERSION"
+}
+
+# --- desktop files --------------------------------------------------------
+
+# The XDG data home; a relative XDG_DATA_HOME is invalid and ignored.
+data_home() {
+  case "${XDG_DATA_HOME:-}" in
+    /*) printf '%s\n' "${XDG_DATA_HOME%/}" ;;
+    *) printf '%s\n' "$HOME/.local/share" ;;
+  esac
+}
+
+# The desktop folder: QUILO_DESKTOP_DIR (as the launcher), else the XDG
+# desktop folder from user-dirs.dirs, else ~/Desktop.
+desktop_dir() {
+  if [ -n "${QUILO_DESKTOP_DIR:-}" ]; then printf '%s\n' "${QUILO_DESKTOP_DIR%/}"; return; fi
+  dd=""
+  if command -v xdg-user-dir >/dev/null 2>&1; then dd=$(xdg-user-dir DESKTOP 2>/dev/null); fi
+  # xdg-user-dir answers the home folder itself when no desktop is set up.
+  if [ -z "$dd" ] || [ "$dd" = "$HOME" ] || [ "$dd" = "$HOME/" ]; then dd=$HOME/Desktop; fi
+  printf '%s\n' "${dd%/}"
+}
+
+# exec_quote <path>: the path as one quoted argument of a desktop entry's
+# Exec key. Inside the quotes \ " ` $ take a backslash; the whole value is
+# then a string, whose own escape doubles every backslash; % is %%.
+exec_quote() {
+  printf '"%s"' "$(printf '%s' "$1" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')"
+}
+
+# string_value <text>: a desktop entry string value (backslash doubled).
+string_value() {
+  printf '%s' "$1" | sed -e 's/\\/\\\\/g'
+}
+
+entry_text() {
+  printf '[Desktop Entry]\n'
+  printf 'Type=Application\n'
+  printf 'Version=1.4\n'
+  printf 'Name=Quillon Start Program\n'
+  printf 'GenericName=Lottery Analysis Launcher\n'
+  printf 'Comment=Start Quillon in DOSBox, read its guide and manual, get the latest lottery history\n'
+  # GLib looks for the Exec key's program before it turns %% back into %,
+  # so it finds no program whose path has a %: such a path goes to env as
+  # its argument, where every desktop expands %% as it should.
+  case "$TARGET" in
+    *%*) printf 'Exec=env %s\n' "$(exec_quote "$TARGET/$PROGRAM")" ;;
+    *) printf 'Exec=%s\n' "$(exec_quote "$TARGET/$PROGRAM")" ;;
+  esac
+  printf 'TryExec=%s\n' "$(string_value "$TARGET/$PROGRAM")"
+  printf 'Path=%s\n' "$(string_value "$TARGET")"
+  printf 'Icon=%s\n' "$APP_ID"
+  printf 'Terminal=false\n'
+  printf 'Categories=Utility;\n'
+  printf 'Keywords=Quillon;lottery;DOSBox;\n'
+}
+
+# put_outside <source file> <destination> <mode> <kind>: puts a desktop file
+# in place through a temporary name, remembers it when it is new (for the
+# rollback) and records it.
+put_outside() {
+  po_dir=$(dirname "$2")
+  mkdir -p "$po_dir" 2>"$WORK/outside.err" || refuse_write "$po_dir"
+  po_new=1
+  [ -e "$2" ] && po_new=0
+  cp "$1" "$2.part" 2>"$WORK/outside.err" && chmod "$3" "$2.part" &&
+    mv -f "$2.part" "$2" 2>>"$WORK/outside.err" || { rm -f "$2.part"; refuse_write "$2"; }
+  if [ "$po_new" = 1 ]; then
+    NEW_OUTSIDE="$NEW_OUTSIDE
+$2"
+  fi
+  record "$4" "$2"
+  log "wrote $2"
+}
+
+refuse_write() {
+  if disk_full "$WORK/outside.err"; then
+    refuse 8 "not enough free space to write \"$1\""
+  fi
+  refuse 7 "cannot write \"$1\": $(head -n 1 "$WORK/outside.err")"
+}
+
+# The desktop entry, the icons (payload desktop/icons/<size>/<APP_ID>.png)
+# and, when asked or installed before, the shortcut on the desktop.
+install_desktop_files() {
+  [ -n "${HOME:-}" ] || [ -n "${XDG_DATA_HOME:-}" ] || refuse 2 "no home folder (HOME is not set) for the desktop entry"
+  dh=$(data_home)
+  if [ -d "$WORK/desktop/icons" ]; then
+    for icon in "$WORK"/desktop/icons/*/"$APP_ID".png; do
+      [ -f "$icon" ] || continue
+      size=$(basename "$(dirname "$icon")")
+      put_outside "$icon" "$dh/icons/hicolor/$size/apps/$APP_ID.png" 644 icon
+    done
+  fi
+  entry_text >"$WORK/entry.desktop" || refuse 7 "cannot write in \"$WORK\""
+  put_outside "$WORK/entry.desktop" "$dh/applications/$APP_ID.desktop" 644 entry
+  if [ "$WANT_SHORTCUT" = 1 ] || old_manifest_has shortcut; then
+    put_outside "$WORK/entry.desktop" "$(desktop_dir)/$APP_ID.desktop" 755 shortcut
+    # GNOME starts a desktop file only once it is marked trusted.
+    if command -v gio >/dev/null 2>&1; then
+      gio set "$(desktop_dir)/$APP_ID.desktop" metadata::trusted true >/dev/null 2>&1 || true
+    fi
+  fi
+}
+
+# --- the manifest ---------------------------------------------------------
+
+old_manifest_has() {
+  [ -f "$TARGET/$MANIFEST_NAME" ] && grep -q "^$1	" "$TARGET/$MANIFEST_NAME"
+}
+
+# The manifest: the lines recorded by this run, then the lines of an earlier
+# manifest for paths this run did not touch whose file is still there (a
+# default kept this time stays as the earlier run installed it). Written
+# under a temporary name and renamed: it is the mark of a finished install.
+write_manifest() {
+  old="$TARGET/$MANIFEST_NAME"
+  [ -f "$old" ] || old=/dev/null
+  {
+    printf '# quilo-setup %s: what the installer put in place (kind, SHA-256, path); --uninstall removes it\n' "$VERSION"
+    [ -n "$CREATED" ] && printf 'folder\t-\t%s\n' "$TARGET"
+    grep '^folder	' "$old" 2>/dev/null
+    cat "$WORK/record"
+    awk -F '\t' 'FNR == NR { seen[$3] = 1; next }
+                 /^#/ || $1 == "folder" || ($3 in seen) { next }
+                 { print }' "$WORK/record" "$old" |
+      while IFS= read -r line; do
+        p=${line##*	}
+        case "$p" in /*) ;; *) p=$TARGET/$p ;; esac
+        [ -e "$p" ] && printf '%s\n' "$line"
+      done
+  } >"$WORK/manifest" 2>"$WORK/outside.err" || refuse_write "$TARGET/$MANIFEST_NAME"
+  mv -f "$WORK/manifest" "$TARGET/$MANIFEST_NAME" 2>"$WORK/outside.err" || refuse_write "$TARGET/$MANIFEST_NAME"
+  COMMITTED=1
+  log "wrote $TARGET/$MANIFEST_NAME"
 }
 
 # --- restart --------------------------------------------------------------
@@ -292,19 +602,102 @@ start_launcher() {
 
 # --- actions --------------------------------------------------------------
 
-# Replaces the program files of an installation and starts it again.
-upgrade() {
+# Installs the program files into a new or existing folder (an upgrade when
+# a launcher is there), with the desktop files on a first install, and
+# starts an upgraded launcher again.
+install() {
   check_target
-  log "upgrade of ${TARGET:-/} to $VERSION started by: $SELF"
+  had_launcher=0
+  { [ -e "$TARGET/$PROGRAM" ] || [ -L "$TARGET/$PROGRAM" ]; } && had_launcher=1
+  integrate=$WANT_INTEGRATION
+  [ "$had_launcher" = 0 ] && integrate=1
+  [ -f "$TARGET/$MANIFEST_NAME" ] && integrate=1
+  if [ "$had_launcher" = 1 ]; then
+    log "upgrade of ${TARGET:-/} to $VERSION started by: $SELF"
+  else
+    log "install of $VERSION into ${TARGET:-/} started by: $SELF"
+  fi
   # Only the log has been touched so far.
   check_payload
   lock_target
   wait_for_launcher
+  check_space
   unpack
   install_files
+  if [ "$integrate" = 1 ]; then
+    install_desktop_files
+    write_manifest
+  fi
+  COMMITTED=1
   cleanup
   log "done"
-  start_launcher
+  if [ "$had_launcher" = 1 ]; then
+    start_launcher
+  fi
+  if [ "$integrate" = 1 ]; then
+    say "installed in ${TARGET:-/}"
+    say "start it from the applications menu (Quillon Start Program) or with: $TARGET/$PROGRAM"
+    say "remove it with: sh $SELF --uninstall /dir=\"${TARGET:-/}\""
+  fi
+}
+
+# Removes what the manifest lists; everything else in the folder stays.
+uninstall() {
+  check_target
+  log "uninstall from ${TARGET:-/} started by: $SELF"
+  lock_target
+  manifest="$TARGET/$MANIFEST_NAME"
+  [ -f "$manifest" ] || refuse 9 "\"${TARGET:-/}\" holds no installation made by this installer ($MANIFEST_NAME is missing); nothing was removed"
+  running=$(launcher_processes)
+  [ -z "$running" ] || refuse 6 "the launcher $TARGET/$PROGRAM is running (process ${running% }); close it and start the uninstall again"
+  removed=0
+  kept=""
+  made_folder=""
+  # Descriptor 3: the loop's own commands may read standard input.
+  while IFS='	' read -r kind sum path <&3; do
+    case "$kind" in '' | '#'*) continue ;; esac
+    case "$path" in
+      /*) file=$path ;;
+      *)
+        # A manifest path never steps outside the folder.
+        case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
+        file=$TARGET/$path ;;
+    esac
+    case "$kind" in
+      folder) made_folder=$path; continue ;;
+      default)
+        if [ -f "$file" ] && [ "$(sha256sum <"$file" | cut -d ' ' -f 1)" != "$sum" ]; then
+          log "kept $path (changed since it was installed)"
+          kept="$kept $path"
+          continue
+        fi ;;
+    esac
+    if [ -f "$file" ] || [ -L "$file" ]; then
+      rm -f "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
+      removed=$((removed + 1))
+      log "removed $path"
+      # Folders of the installation that are now empty go too.
+      case "$path" in
+        /*) ;;
+        */*)
+          d=$(dirname "$file")
+          while [ "$d" != "$TARGET" ] && rmdir "$d" 2>/dev/null; do d=$(dirname "$d"); done ;;
+      esac
+    fi
+  done 3<"$manifest"
+  rm -f "$manifest"
+  log "removed $removed files; done"
+  say "removed $removed files of the Quillon Start Program from ${TARGET:-/}"
+  [ -n "$kept" ] && say "kept, as changed since installed:$kept"
+  # The folder the install made goes when nothing but this log is left.
+  if [ "$made_folder" = "$TARGET" ] &&
+     [ -z "$(find "$TARGET" -mindepth 1 ! -name "$LOG_NAME" -print -quit)" ]; then
+    rm -f "$LOG"
+    rmdir "$TARGET" 2>/dev/null && say "removed the folder $TARGET"
+    LOG=""
+  elif [ -n "$(find "$TARGET" -mindepth 1 -maxdepth 1 ! -name "$LOG_NAME" -print -quit)" ]; then
+    say "kept your files in ${TARGET:-/}"
+  fi
 }
 
 main() {
@@ -312,11 +705,12 @@ main() {
   log_beside_installer
   parse_arguments "$@"
   trap 'cleanup' EXIT
-  trap 'cleanup; exit 130' INT
-  trap 'cleanup; exit 143' TERM
-  trap 'cleanup; exit 129' HUP
+  trap 'rollback; cleanup; exit 130' INT
+  trap 'rollback; cleanup; exit 143' TERM
+  trap 'rollback; cleanup; exit 129' HUP
   case "$ACTION" in
-    upgrade) upgrade ;;
+    install) install ;;
+    uninstall) uninstall ;;
   esac
   exit 0
 }
