@@ -18,8 +18,9 @@ PACKAGES=(
   xvfb xauth x11-utils xdotool imagemagick
   # the desktop's default handlers (documents, URLs)
   xdg-utils
-  # the installer's desktop entry is checked with desktop-file-validate
-  desktop-file-utils
+  # the installer's desktop entry is checked with desktop-file-validate and
+  # started with GLib's gio, as a desktop starts it
+  desktop-file-utils libglib2.0-bin
   # the DOS product's host: "Start Quillon" runs the sample's DOS menu in it
   dosbox
 )

@@ -1,0 +1,370 @@
+#!/usr/bin/env bash
+# Tests of the installer run by hand (tools/installer): a first install into
+# a new folder (the default ~/qv) or an existing Quillon folder, the desktop
+# entry (checked by desktop-file-validate and started with GLib's
+# "gio launch", as a desktop starts it), the icon and the shortcut, and
+# --uninstall; bad input: a folder with blanks and non-ASCII letters, the
+# program-files folder, no write access, two installers at once, a cut-short
+# installer, a file as folder, a full disk (a small tmpfs, when this runs as
+# root). The installer is made from the stub payload of common.sh, whose
+# "quilo" records how it was started.
+#
+#   bash tests/installer/install_test.sh
+#
+# Prints one line per case and closes with
+# "install_test: <n> passed, <m> failed"; the exit status is 1 when a case
+# failed.
+set -uo pipefail
+
+TEST_NAME=install_test
+. "$(dirname "$0")/common.sh"
+
+MANIFEST=.quilo-install-manifest
+
+# --- helpers ------------------------------------------------------------------
+
+# A Quillon folder as the DOS product leaves it, without the launcher: the
+# user's settings, log, messages, DOS program and own files.
+make_quillon_folder() {  # make_quillon_folder <folder>
+  mkdir -p "$1/messages" "$1/tips"
+  printf '@echo off\r\necho menu\r\n' >"$1/QVMENU.BAT"
+  printf '[quilo]\nwindow=2\n' >"$1/quilo.ini"
+  echo 'log of the user' >"$1/quilo.log"
+  printf '[sdl]\nwindowresolution=1024x768\n' >"$1/dosbox.conf"
+  echo '{\rtf1 message}' >"$1/messages/x.rtf"
+  echo 'old tip kept' >"$1/tips/tip0099.htm"
+  echo 'something of the user' >"$1/notes of mine.txt"
+}
+
+# Checksums of the files of make_quillon_folder, to prove them unchanged.
+user_files() {  # user_files <folder>
+  (cd "$1" && sha256sum QVMENU.BAT quilo.ini quilo.log dosbox.conf messages/x.rtf \
+     tips/tip0099.htm "notes of mine.txt" 2>&1)
+}
+
+expect_program_files() {  # expect_program_files <folder>
+  expect_same "$1/quilo" "$P/files/quilo"
+  [ -x "$1/quilo" ] || fail "$1/quilo is not executable"
+  expect_same "$1/QuiloChanges.txt" "$P/files/QuiloChanges.txt"
+  expect_same "$1/quilover.txt" "$P/files/quilover.txt"
+  expect_same "$1/tips/tip0001.htm" "$P/files/tips/tip0001.htm"
+  expect_same "$1/manuals/quilo.pdf" "$P/files/manuals/quilo.pdf"
+  if ls -d "$1"/.quilo-setup.* >/dev/null 2>&1; then fail "a temporary folder is left in $1"; fi
+}
+
+# The desktop entry: valid, naming the folder, with the icon beside it.
+expect_entry_for() {  # expect_entry_for <folder>
+  [ -f "$ENTRY" ] || { fail "no desktop entry $ENTRY"; return; }
+  desktop-file-validate "$ENTRY" >"$TMP/validate.out" 2>&1 ||
+    fail "desktop-file-validate: $(cat "$TMP/validate.out")"
+  [ ! -s "$TMP/validate.out" ] || fail "desktop-file-validate says: $(cat "$TMP/validate.out")"
+  expect_grep "$ENTRY" 'Icon=quillon-quilo'
+  expect_grep "$ENTRY" 'Name=Quillon Start Program'
+  expect_same "$ICON" "$P/desktop/icons/64x64/quillon-quilo.png"
+  expect_grep "$1/$MANIFEST" "$ENTRY"
+}
+
+# Starts the desktop entry as a GLib desktop does; the stub launcher writes
+# started.txt with its working folder and argument count.
+expect_entry_starts() {  # expect_entry_starts <folder>
+  rm -f "$1/started.txt"
+  gio launch "$ENTRY" >"$TMP/launch.out" 2>&1 || { fail "gio launch: $(cat "$TMP/launch.out")"; return; }
+  if wait_for_text "$1/started.txt" 'args='; then
+    expect_grep "$1/started.txt" "cwd=$1"
+    expect_grep "$1/started.txt" 'args=0'
+  else
+    fail "the desktop entry did not start $1/quilo"
+  fi
+  rm -f "$1/started.txt"
+}
+
+# Nothing of the installer left outside the folder, no new folder left.
+expect_nothing_installed() {  # expect_nothing_installed <folder that must not exist>
+  [ ! -e "$1" ] || fail "$1 was left behind"
+  [ ! -e "$ENTRY" ] || fail "the desktop entry was left behind"
+  [ ! -e "$ICON" ] || fail "the icon was left behind"
+  [ ! -e "$SHORTCUT" ] || fail "the shortcut was left behind"
+}
+
+# --- cases --------------------------------------------------------------------
+
+case_first_install_into_home_qv() {
+  local d="$HOME/qv" rc
+  # Started by hand without arguments, from another folder.
+  (cd "$TMP" && sh "$RUN" >"$TMP/first.out" 2>"$TMP/first.err")
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit $rc: $(cat "$TMP/first.err")"
+  expect_program_files "$d"
+  expect_same "$d/dosbox.conf" "$P/defaults/dosbox.conf"
+  expect_entry_for "$d"
+  expect_grep "$ENTRY" "Exec=\"$d/quilo\""
+  [ ! -e "$SHORTCUT" ] || fail "a shortcut was made without --desktop-shortcut"
+  # A first install does not start the launcher; the desktop entry does.
+  [ ! -e "$d/started.txt" ] || fail "the installer started the launcher"
+  expect_grep "$TMP/first.out" "installed in $d"
+  expect_grep "$TMP/first.out" '--uninstall'
+  expect_grep "$d/quilo-setup.log" "install of 3.57.0.1 into $d"
+  expect_entry_starts "$d"
+  # Uninstall: the folder it made goes, with everything it put there.
+  sh "$RUN" --uninstall >"$TMP/first.out" 2>&1 || fail "uninstall: exit $?: $(cat "$TMP/first.out")"
+  expect_grep "$TMP/first.out" "removed the folder $d"
+  expect_nothing_installed "$d"
+  [ -d "$XDG_DATA_HOME/applications" ] || fail "the applications folder itself was removed"
+}
+
+case_existing_folder_keeps_user_files_and_uninstall() {
+  local d="$TMP/existing/qv" before rc
+  make_quillon_folder "$d"
+  before=$(user_files "$d")
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=\"$d/\"" --desktop-shortcut >"$TMP/existing.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit $rc: $(cat "$TMP/existing.out")"
+  expect_program_files "$d"
+  [ "$(user_files "$d")" = "$before" ] || fail "a user file changed"
+  expect_grep "$d/quilo-setup.log" 'kept dosbox.conf (already there)'
+  # The user's dosbox.conf is not the installer's to remove.
+  if grep -q 'dosbox.conf' "$d/$MANIFEST"; then fail "the user's dosbox.conf is in the manifest"; fi
+  expect_entry_for "$d"
+  # The shortcut: the same entry, runnable from the desktop folder.
+  [ -x "$SHORTCUT" ] || fail "no runnable shortcut $SHORTCUT"
+  expect_same "$SHORTCUT" "$ENTRY"
+  expect_grep "$d/$MANIFEST" "$SHORTCUT"
+  # The launcher's own upgrade of this installation keeps the manifest
+  # up to date and the desktop files in place.
+  echo 'old' >"$d/QuiloChanges.txt"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d/" >"$TMP/existing.out" 2>&1 || fail "upgrade: exit $?"
+  expect_grep "$d/quilo-setup.log" "upgrade of $d to 3.57.0.1"
+  expect_grep "$d/$MANIFEST" "$(sha256sum <"$d/QuiloChanges.txt" | cut -d ' ' -f 1)	QuiloChanges.txt"
+  [ -f "$SHORTCUT" ] || fail "the upgrade lost the shortcut"
+  # The user writes settings and a message after the install.
+  echo 'lastversion=3.57.0.1' >>"$d/quilo.ini"
+  echo '{\rtf1 new}' >"$d/messages/y.rtf"
+  before=$(user_files "$d"; sha256sum <"$d/messages/y.rtf")
+  QUILO_SETUP_NO_START=1 "$RUN" --uninstall "/dir=$d" >"$TMP/existing.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "uninstall: exit $rc: $(cat "$TMP/existing.out")"
+  [ "$(user_files "$d"; sha256sum <"$d/messages/y.rtf")" = "$before" ] || fail "uninstall changed a user file"
+  local f
+  for f in quilo QuiloChanges.txt quilover.txt tips/tip0001.htm manuals/quilo.pdf manuals "$MANIFEST"; do
+    [ ! -e "$d/$f" ] || fail "uninstall left $f"
+  done
+  [ -d "$d/tips" ] || fail "uninstall removed tips/, which holds a file of the user"
+  [ ! -e "$ENTRY" ] || fail "uninstall left the desktop entry"
+  [ ! -e "$ICON" ] || fail "uninstall left the icon"
+  [ ! -e "$SHORTCUT" ] || fail "uninstall left the shortcut"
+  expect_grep "$TMP/existing.out" "kept your files in $d"
+  # Nothing more to remove: a second uninstall says so.
+  "$RUN" --uninstall "/dir=$d" >"$TMP/existing.out" 2>&1
+  rc=$?
+  [ $rc -eq 9 ] || fail "second uninstall: exit $rc, 9 expected"
+  expect_grep "$TMP/existing.out" 'holds no installation made by this installer'
+}
+
+case_uninstall_keeps_changed_dosbox_conf() {
+  local d="$TMP/changed/qv" rc
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >/dev/null 2>&1 || fail "install: exit $?"
+  expect_same "$d/dosbox.conf" "$P/defaults/dosbox.conf"
+  # The launcher writes the window size chosen in Settings into it.
+  printf '[sdl]\nwindowresolution=1280x960\n' >"$d/dosbox.conf"
+  printf '[quilo]\n' >"$d/quilo.ini"
+  echo 'log' >"$d/quilo.log"
+  "$RUN" --uninstall "/dir=$d" >"$TMP/changed.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "uninstall: exit $rc: $(cat "$TMP/changed.out")"
+  expect_text "$d/dosbox.conf" "$(printf '[sdl]\nwindowresolution=1280x960')"
+  expect_text "$d/quilo.ini" '[quilo]'
+  expect_text "$d/quilo.log" 'log'
+  expect_grep "$TMP/changed.out" 'kept, as changed since installed: dosbox.conf'
+  [ ! -e "$d/quilo" ] || fail "the launcher was left"
+  # An unchanged default goes with the rest.
+  local e="$TMP/unchanged/qv"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$e" >/dev/null 2>&1 || fail "install: exit $?"
+  "$RUN" --uninstall "/dir=$e" >/dev/null 2>&1 || fail "uninstall: exit $?"
+  [ ! -e "$e" ] || fail "the folder made by the install was left: $(ls -A "$e")"
+}
+
+case_folder_with_blanks_and_non_ascii() {
+  # Blanks, letters beyond ASCII, and the characters that the Exec key
+  # quotes or escapes.
+  local d="$TMP/Prögramme für Jörg/Quillon \$qv \"1\" 50% a\\b \`x\` it's" rc
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" --desktop-shortcut >"$TMP/names.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit $rc: $(cat "$TMP/names.out")"
+  expect_program_files "$d"
+  expect_entry_for "$d"
+  expect_entry_starts "$d"
+  desktop-file-validate "$SHORTCUT" || fail "the shortcut is not valid"
+  "$RUN" --uninstall "/dir=$d/" >"$TMP/names.out" 2>&1 || fail "uninstall: exit $?: $(cat "$TMP/names.out")"
+  expect_nothing_installed "$d"
+  [ -d "$TMP/Prögramme für Jörg" ] || fail "the folder above the installation was removed"
+}
+
+case_refuses_program_files_folder() {
+  local pf="$TMP/pf" rc d
+  mkdir -p "$pf" "$TMP/links"
+  ln -s "$pf" "$TMP/links/to-pf"
+  # The folder itself, below it, below it through a link, and named in
+  # other letter case (the launcher compares folders ignoring case).
+  for d in "$pf/qv" "$pf" "$TMP/links/to-pf/Quillon/qv" "$TMP/PF/qv"; do
+    QUILO_PROGRAM_FILES_DIR="$pf/" "$RUN" "/dir=$d" >"$TMP/pf.out" 2>&1
+    rc=$?
+    [ $rc -eq 3 ] || fail "$d: exit $rc, 3 expected"
+    expect_grep "$TMP/pf.out" 'is in the program-files folder'
+  done
+  [ -z "$(ls -A "$pf")" ] || fail "something was made in $pf"
+  [ ! -e "$TMP/PF" ] || fail "$TMP/PF was made"
+  # Whole path components: a folder whose name only starts the same is fine.
+  QUILO_PROGRAM_FILES_DIR="$pf" QUILO_SETUP_NO_START=1 "$RUN" "/dir=$TMP/pfx/qv" >"$TMP/pf.out" 2>&1 ||
+    fail "$TMP/pfx/qv: exit $?: $(cat "$TMP/pf.out")"
+  "$RUN" --uninstall "/dir=$TMP/pfx/qv" >/dev/null 2>&1 || fail "uninstall: exit $?"
+  # The default program-files folder is /opt; nothing is made there.
+  d=/opt/quilo-install-test-$$
+  "$RUN" "/dir=$d" >"$TMP/pf.out" 2>&1
+  rc=$?
+  [ $rc -eq 3 ] || fail "$d: exit $rc, 3 expected"
+  expect_grep "$TMP/pf.out" 'program-files folder /opt'
+  expect_nothing_installed "$d"
+}
+
+case_no_write_access() {
+  local parent="$TMP/locked" d rc
+  mkdir -p "$parent"
+  d="$parent/qv"
+  # Root writes everywhere: the installer then runs as nobody, who needs to
+  # reach the installer and the folders.
+  local as=()
+  if [ "$(id -u)" -eq 0 ]; then
+    as=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chmod 755 "$TMP"
+  fi
+  chmod 555 "$parent"
+  "${as[@]}" env HOME="$parent" "$RUN" "/dir=$d" >"$TMP/locked.out" 2>&1
+  rc=$?
+  chmod 755 "$parent"
+  [ $rc -eq 3 ] || fail "exit $rc, 3 expected: $(cat "$TMP/locked.out")"
+  expect_grep "$TMP/locked.out" "\"$parent\" cannot be written"
+  expect_nothing_installed "$d"
+  # The program files fit but the desktop entry cannot be written: the new
+  # folder and the icon written before it go again.
+  mkdir -p "$TMP/ro-data"
+  : >"$TMP/ro-data/applications"   # a file where the folder of entries belongs
+  XDG_DATA_HOME="$TMP/ro-data" "$RUN" "/dir=$d" >"$TMP/locked.out" 2>&1
+  rc=$?
+  [ $rc -eq 7 ] || fail "entry not writable: exit $rc, 7 expected: $(cat "$TMP/locked.out")"
+  expect_grep "$TMP/locked.out" 'cannot write'
+  expect_grep "$TMP/locked.out" "removed the new folder \"$d\""
+  [ ! -e "$d" ] || fail "the half-done folder was left: $(ls -A "$d")"
+  [ ! -e "$TMP/ro-data/icons/hicolor/64x64/apps/quillon-quilo.png" ] || fail "the icon was left"
+}
+
+case_two_installers_at_once() {
+  local d="$TMP/two/qv" rc
+  make_quillon_folder "$d"
+  # The first installer (making the desktop files with --install although a
+  # launcher runs there) waits for the running launcher, holding the folder.
+  start_running_launcher "$d" 2
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" --install >"$TMP/two-a.out" 2>&1 &
+  local first=$!
+  wait_for_text "$d/quilo-setup.log" 'waiting up to' || fail "the first installer did not start waiting"
+  # A second first install and an uninstall refuse, and change nothing.
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d/" --desktop-shortcut >"$TMP/two-b.out" 2>&1
+  rc=$?
+  [ $rc -eq 5 ] || fail "second installer: exit $rc, 5 expected"
+  expect_grep "$TMP/two-b.out" 'another installer is working on'
+  "$RUN" --uninstall "/dir=$d/" >"$TMP/two-b.out" 2>&1
+  rc=$?
+  [ $rc -eq 5 ] || fail "uninstall meanwhile: exit $rc, 5 expected"
+  cmp -s "$d/quilo" "$SLEEP" || fail "the second installer replaced files"
+  [ ! -e "$SHORTCUT" ] || fail "the second installer made a shortcut"
+  wait "$first"
+  rc=$?
+  [ $rc -eq 0 ] || fail "first installer: exit $rc: $(cat "$TMP/two-a.out")"
+  expect_program_files "$d"
+  expect_entry_for "$d"
+  # An uninstall while the launcher runs refuses at once.
+  start_running_launcher "$d" 5
+  "$RUN" --uninstall "/dir=$d" >"$TMP/two-b.out" 2>&1
+  rc=$?
+  kill "$LAUNCHER" 2>/dev/null
+  wait "$LAUNCHER" 2>/dev/null
+  [ $rc -eq 6 ] || fail "uninstall with the launcher running: exit $rc, 6 expected"
+  expect_grep "$TMP/two-b.out" 'close it and start the uninstall again'
+  [ -f "$d/$MANIFEST" ] || fail "the refused uninstall removed the manifest"
+  [ -f "$ENTRY" ] || fail "the refused uninstall removed the entry"
+  "$RUN" --uninstall "/dir=$d" >/dev/null 2>&1 || fail "uninstall: exit $?"
+  [ ! -e "$ENTRY" ] || fail "uninstall left the desktop entry"
+}
+
+case_cut_short_installer() {
+  local d="$TMP/cut/qv" e="$TMP/cut-existing/qv" rc before
+  mkdir -p "$TMP/cut"
+  cp "$RUN" "$TMP/cut.run"
+  truncate -s -100 "$TMP/cut.run"
+  sh "$TMP/cut.run" "/dir=$d" --desktop-shortcut >"$TMP/cut.out" 2>&1
+  rc=$?
+  [ $rc -eq 4 ] || fail "new folder: exit $rc, 4 expected"
+  expect_grep "$TMP/cut.out" 'the installer file is cut short'
+  expect_nothing_installed "$d"
+  [ -d "$TMP/cut" ] || fail "the existing parent folder was removed"
+  make_quillon_folder "$e"
+  before=$(snapshot "$e")
+  sh "$TMP/cut.run" "/dir=$e" >"$TMP/cut.out" 2>&1
+  rc=$?
+  [ $rc -eq 4 ] || fail "existing folder: exit $rc, 4 expected"
+  [ "$(snapshot "$e")" = "$before" ] || fail "the existing folder changed"
+  expect_grep "$e/quilo-setup.log" 'failed: the installer file is cut short'
+  [ ! -e "$ENTRY" ] || fail "a desktop entry was written"
+}
+
+case_file_as_folder() {
+  local f="$TMP/a file" rc
+  echo 'mine' >"$f"
+  local action
+  for action in --install --uninstall; do
+    "$RUN" "$action" "/dir=$f" >"$TMP/file.out" 2>&1
+    rc=$?
+    [ $rc -eq 3 ] || fail "$action: exit $rc, 3 expected"
+    expect_grep "$TMP/file.out" "\"$f\" is not a folder"
+  done
+  expect_text "$f" 'mine'
+  [ ! -e "$ENTRY" ] || fail "a desktop entry was written"
+  # Unknown options and uninstall options are usage errors.
+  "$RUN" --uninstall --desktop-shortcut >"$TMP/file.out" 2>&1
+  [ $? -eq 2 ] || fail "--uninstall --desktop-shortcut: exit 2 expected"
+  "$RUN" --help >"$TMP/file.out" 2>&1 || fail "--help: exit $?"
+  expect_grep "$TMP/file.out" '--uninstall [/dir=<folder>]'
+}
+
+case_full_disk() {
+  local m="$TMP/small" d rc before
+  mkdir -p "$m"
+  if [ "$(id -u)" -ne 0 ] || ! mount -t tmpfs -o size=48k tmpfs "$m" 2>/dev/null; then
+    echo "    skipped: a small tmpfs cannot be mounted here (needs root)"
+    return 0
+  fi
+  MOUNTS+=("$m")
+  d="$m/qv"
+  "$RUN" "/dir=$d" >"$TMP/full.out" 2>&1
+  rc=$?
+  [ $rc -eq 8 ] || fail "new folder: exit $rc, 8 expected: $(cat "$TMP/full.out")"
+  expect_grep "$TMP/full.out" 'not enough free space'
+  expect_nothing_installed "$d"
+  # An existing installation on the full disk stays as it was.
+  make_install "$d"
+  before=$(snapshot "$d")
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >"$TMP/full.out" 2>&1
+  rc=$?
+  [ $rc -eq 8 ] || fail "existing folder: exit $rc, 8 expected"
+  [ "$(snapshot "$d")" = "$before" ] || fail "the folder changed"
+  umount "$m" && MOUNTS=()
+}
+
+# --- run ------------------------------------------------------------------------
+
+for tool in desktop-file-validate gio; do
+  command -v "$tool" >/dev/null || { echo "$TEST_NAME: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
+done
+run_cases case_first_install_into_home_qv case_existing_folder_keeps_user_files_and_uninstall \
+  case_uninstall_keeps_changed_dosbox_conf case_folder_with_blanks_and_non_ascii \
+  case_refuses_program_files_folder case_no_write_access case_two_installers_at_once \
+  case_cut_short_installer case_file_as_folder case_full_disk
