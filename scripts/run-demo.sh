@@ -20,7 +20,9 @@
 # window, the change notes after the update, the message offer and the
 # message, then the window, a highlighted panel with its hint, the Settings
 # menu, the window-size picker, the change history, the About box, Contact Us
-# and the past messages. The launcher's log is build/demo-run/qv/quilo.log,
+# and the past messages; last a window size is chosen in Settings and panel 1,
+# "Start Quillon", opens DOSBox with the sample's DOS menu
+# (screenshot-dosbox.png). The launcher's log is build/demo-run/qv/quilo.log,
 # the installer's build/demo-run/qv/quilo-setup.log; the maker's shared
 # folder of the run (the versions copy, the message log, the downloaded
 # installer) is build/demo-run/docs/marrowby.
@@ -165,6 +167,58 @@ if kill -0 $APP 2>/dev/null; then press "$WIN" Escape; fi
 for _ in $(seq 50); do kill -0 $APP 2>/dev/null || break; sleep 0.1; done
 kill $APP 2>/dev/null || true
 wait $APP 2>/dev/null || true
+
+# 4. "Start Quillon" runs the DOS product in DOSBox: the sample's monitor
+#    stand-in starts DOSBox with the installation's dosbox.conf, whose
+#    [autoexec] starts the DOS menu QVMENU.BAT. First a window size is
+#    chosen in Settings (the smallest height, twelve page steps up: 800x600,
+#    Save); DOSBox fits the DOS screen into it. A DOSBox that does not show
+#    is reported and the run goes on.
+dosbox_step() {
+  if ! command -v dosbox >/dev/null 2>&1; then
+    say "dosbox is not installed (scripts/setup.sh installs it); no DOSBox picture"
+    return 0
+  fi
+  "$INSTALL/quilo" "$@" &
+  APP=$!
+  WIN=$(await "^Quillon Launcher$") || { say "the launcher did not show its window"; return 0; }
+  eval "$(xdotool getwindowgeometry --shell "$WIN")"
+  sleep 1
+  open_menu
+  xdotool key Down Return
+  local pick size dos pid
+  if pick=$(await "^Adjust Dosbox Window Size" 50); then
+    press "$pick" Home
+    for _ in $(seq 12); do xdotool key Next; done
+    xdotool key Tab Return
+    sleep 0.7
+  else
+    say "the window-size picker did not show"
+  fi
+  size=$(sed -n 's/^windowresolution=//p' "$INSTALL/dosbox.conf" | tr -d '\r')
+  say "dosbox.conf: windowresolution=$size"
+  # Panel 1, "Start Quillon".
+  xdotool mousemove $((X + 450)) $((Y + 21 + 155)) click 1
+  if dos=$(await "^DOSBox" 150); then
+    sleep 2.5  # DOSBox boots and the menu draws
+    eval "$(xdotool getwindowgeometry --shell "$dos")"
+    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$RUN/screenshot-dosbox.png"
+    say "saved $RUN/screenshot-dosbox.png (the DOSBox window: ${WIDTH}x${HEIGHT} for windowresolution=$size)"
+    # X leaves the menu, which closes DOSBox; a DOSBox still there is ended.
+    press "$dos" x
+    for _ in $(seq 50); do pgrep -f "dosbox -conf $INSTALL/dosbox.conf" >/dev/null || break; sleep 0.1; done
+    for pid in $(pgrep -f "dosbox -conf $INSTALL/dosbox.conf" || true); do kill "$pid" 2>/dev/null || true; done
+  else
+    say "DOSBox did not show within 15 s (see $INSTALL/stand-in.log); going on"
+  fi
+  eval "$(xdotool getwindowgeometry --shell "$WIN" 2>/dev/null)" || true
+  if kill -0 $APP 2>/dev/null; then press "$WIN" Escape; fi
+  for _ in $(seq 50); do kill -0 $APP 2>/dev/null || break; sleep 0.1; done
+  kill $APP 2>/dev/null || true
+  wait $APP 2>/dev/null || true
+}
+dosbox_step "$@"
+
 say "launcher log: $INSTALL/quilo.log"
 say "installer log: $INSTALL/quilo-setup.log"
 say "settings: $INSTALL/quilo.ini"
