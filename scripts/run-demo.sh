@@ -199,13 +199,21 @@ dosbox_step() {
   say "dosbox.conf: windowresolution=$size"
   # Panel 1, "Start Quillon".
   xdotool mousemove $((X + 450)) $((Y + 21 + 155)) click 1
-  if dos=$(await "^DOSBox" 150); then
+  if await "^DOSBox" 150 >/dev/null; then
     sleep 2.5  # DOSBox boots and the menu draws
-    eval "$(xdotool getwindowgeometry --shell "$dos")"
-    import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$RUN/screenshot-dosbox.png"
-    say "saved $RUN/screenshot-dosbox.png (the DOSBox window: ${WIDTH}x${HEIGHT} for windowresolution=$size)"
-    # X leaves the menu, which closes DOSBox; a DOSBox still there is ended.
-    press "$dos" x
+    # DOSBox makes a new window when it sets the DOS screen's video mode:
+    # the one to photograph is the one there now.
+    dos=$(await "^DOSBox" 20) || true
+    if [[ -n "$dos" ]] && eval "$(xdotool getwindowgeometry --shell "$dos" 2>/dev/null)" &&
+       [[ "${WINDOW:-}" == "$dos" ]]; then
+      import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$RUN/screenshot-dosbox.png"
+      say "saved $RUN/screenshot-dosbox.png (the DOSBox window: ${WIDTH}x${HEIGHT} for windowresolution=$size)"
+      # X leaves the menu, which closes DOSBox.
+      press "$dos" x || true
+    else
+      say "DOSBox's window went away before its picture was taken"
+    fi
+    # A DOSBox still there is ended.
     for _ in $(seq 50); do pgrep -f "dosbox -conf $INSTALL/dosbox.conf" >/dev/null || break; sleep 0.1; done
     for pid in $(pgrep -f "dosbox -conf $INSTALL/dosbox.conf" || true); do kill "$pid" 2>/dev/null || true; done
   else
