@@ -20,9 +20,12 @@
 # window, the change notes after the update, the message offer and the
 # message, then the window, a highlighted panel with its hint, the Settings
 # menu, the window-size picker, the change history, the About box, Contact Us
-# and the past messages; last a window size is chosen in Settings and panel 1,
+# and the past messages; then a window size is chosen in Settings and panel 1,
 # "Start Quillon", opens DOSBox with the sample's DOS menu
-# (screenshot-dosbox.png). The launcher's log is build/demo-run/qv/quilo.log,
+# (screenshot-dosbox.png); then the sample installer is run by hand into
+# build/demo-run/home, the launcher started from its desktop entry
+# (screenshot-installed.png) and uninstalled again, keeping the user's files.
+# The launcher's log is build/demo-run/qv/quilo.log,
 # the installer's build/demo-run/qv/quilo-setup.log; the maker's shared
 # folder of the run (the versions copy, the message log, the downloaded
 # installer) is build/demo-run/docs/marrowby.
@@ -226,6 +229,51 @@ dosbox_step() {
   wait $APP 2>/dev/null || true
 }
 dosbox_step "$@"
+
+# 5. Installed as a user installs it: the sample installer run by hand into
+#    a fresh home folder, the launcher started from its desktop entry, then
+#    removed again with the same installer. The user's files stay.
+install_step() {
+  local setup home entry w
+  setup=$(ls "$ROOT"/build/release/tools/installer/quilo-setup-*.run 2>/dev/null | head -1)
+  if [[ -z "$setup" ]] || ! command -v gio >/dev/null 2>&1; then
+    say "no sample installer or no gio; the install step is skipped"
+    return 0
+  fi
+  home="$RUN/home"
+  mkdir -p "$home"
+  entry="$home/.local/share/applications/quillon-quilo.desktop"
+  if ! HOME="$home" XDG_DATA_HOME="$home/.local/share" QUILO_DESKTOP_DIR="$home/Desktop" \
+       sh "$setup" --desktop-shortcut >"$RUN/install.log" 2>&1; then
+    say "the installer failed (see $RUN/install.log)"
+    return 0
+  fi
+  say "installed into $home/qv (desktop entry $entry)"
+  HOME="$home" XDG_DATA_HOME="$home/.local/share" gio launch "$entry" >/dev/null 2>&1 &
+  if w=$(await "^Quillon Launcher$" 150); then
+    sleep 1.5
+    full screenshot-installed.png
+    # A first start shows the change notes; then the window closes with Esc.
+    if notes=$(await "^Your Quillon Start Program has been Updated$" 30); then
+      press "$notes" Escape
+      sleep 0.5
+    fi
+    press "$w" Escape
+    for _ in $(seq 50); do pgrep -f "^$home/qv/quilo" >/dev/null || break; sleep 0.1; done
+  else
+    say "the launcher did not start from its desktop entry"
+  fi
+  pkill -f "^$home/qv/quilo" 2>/dev/null || true
+  echo "[quilo]" > "$home/qv/my-notes.txt"
+  if HOME="$home" XDG_DATA_HOME="$home/.local/share" QUILO_DESKTOP_DIR="$home/Desktop" \
+     sh "$setup" --uninstall >>"$RUN/install.log" 2>&1; then
+    [[ -e "$entry" ]] && say "uninstall left the desktop entry behind" || say "uninstalled: the entry is gone"
+    ls "$home/qv" 2>/dev/null | sed 's/^/run-demo:   kept /'
+  else
+    say "the uninstall failed (see $RUN/install.log)"
+  fi
+}
+install_step
 
 say "launcher log: $INSTALL/quilo.log"
 say "installer log: $INSTALL/quilo-setup.log"
