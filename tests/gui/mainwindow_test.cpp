@@ -446,10 +446,14 @@ TEST_F(MainWindowTest, StartUpOffersThroughTheRealWindow) {
     form.reset();
     ResetLogging();
 
-    // A damaged versions file: the error is reported twice as the start-up
-    // checks do, and the window lives on.
+    // A versions copy damaged on disk (a damaged download is never kept, so
+    // the one on the site leaves the copy in place): the error is reported
+    // twice as the start-up checks do, and the window lives on.
     std::filesystem::remove(platform.Root() + "qv/quilo.log");
-    std::filesystem::remove(platform.Root() + "docs/marrowby/mbvers.dat");
+    std::string damaged = ReadFile(platform.Root() + "docs/marrowby/mbvers.dat");
+    ASSERT_GT(damaged.size(), 16u);
+    damaged.resize(damaged.size() - 4);
+    platform.WriteFile("docs/marrowby/mbvers.dat", damaged);
     platform.WriteFile("site/exes/mbvers.dat", "#MBV6D2B91A1this is no zlib stream at all");
     Open();
     idleDone();
