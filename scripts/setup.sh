@@ -12,10 +12,14 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # the FTP server of the transport tests; the curl tool the download bench compares with
   python3-pyftpdlib curl
-  # fonts: Tahoma from the wine fonts, DejaVu as the fallback face
+  # fonts the program and its tests use: Tahoma from the wine fonts; DejaVu
+  # Sans as the fallback face and DejaVu Sans Mono as the fixed-pitch face of
+  # the text viewer
   fonts-wine fonts-dejavu-core fontconfig
   # the sample run without a display, and its screenshot
   xvfb xauth x11-utils xdotool imagemagick
+  # the window manager the caption and frame checks run under
+  openbox
   # the desktop's default handlers (documents, URLs)
   xdg-utils
   # the installer's desktop entry is checked with desktop-file-validate and

@@ -10,7 +10,10 @@ namespace quilo {
 
 QuiloApplication::QuiloApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("quilo"));
-    setApplicationDisplayName(QString::fromLatin1(kApplicationTitle));
+    // No application display name: Qt would append it to every window's
+    // caption, and each window carries exactly its own ("Quillon Launcher"
+    // on the taskbar). A box without a title of its own is given
+    // kApplicationTitle where it is made.
     setApplicationVersion(QString::fromLatin1(ProgramVersionText()));
 }
 

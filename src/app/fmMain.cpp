@@ -579,7 +579,11 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 
 void TMainForm::mousePressEvent(QMouseEvent* event) {
     QPoint p = event->position().toPoint();
-    if (event->button() == Qt::LeftButton && IsCaptionPoint(p.x(), p.y())) {
+    // Only the form's own strip drags the window: a press on pnMain (whose
+    // top edge lies inside the strip) reaches the form only because the panel
+    // passes it up, and it does not drag.
+    if (event->button() == Qt::LeftButton && IsCaptionPoint(p.x(), p.y()) &&
+        !ui_->pnMain->geometry().contains(p)) {
         dragging_ = true;
         dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
         return;

@@ -8,15 +8,21 @@
 #include "app/LauncherDialogs.h"
 
 int main(int argc, char** argv) {
+    // The command line is the launcher's own: its first parameter goes on to
+    // the DOS monitor as it was typed. It is read before the application
+    // object exists, and Qt is given the program name only, so none of Qt's
+    // own options ("-reverse", "-style", ...) is taken from it or acted on.
+    std::string firstParam = argc > 1 ? std::string(argv[1]) : std::string();
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
 
-    quilo::QuiloApplication app(argc, argv);
+    quilo::QuiloApplication app(qtArgc, qtArgv);
     quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
 
-    // The first command-line parameter goes on to the DOS monitor.
-    std::string firstParam = argc > 1 ? std::string(argv[1]) : std::string();
     int status = quilo::RunLauncher(firstParam);
 
     quilo::SetDialogService(nullptr);

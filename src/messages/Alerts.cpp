@@ -71,10 +71,12 @@ std::string AlertFolder(const std::string& alerts) {
 
 bool IsSafeAlertId(const std::string& id) {
     if (id.empty() || id == "." || id == "..") return false;
+    // The publishing tool's character set: such an id is a file name here
+    // and a path segment of a URL without any escaping.
     for (char c : id) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7F) return false;
-        if (c == '/' || c == '\\' || c == ':' || c == '?' || c == '#' || c == '%') return false;
+        const bool allowed = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                             c == '.' || c == '_' || c == '-';
+        if (!allowed) return false;
     }
     return true;
 }

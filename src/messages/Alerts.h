@@ -37,9 +37,10 @@ std::string AlertFolder(const std::string& alerts);
 // AlertFolder + id + ".dat"; empty when the record has no "=" or its id is
 // not a plain file name.
 std::string AlertFileName(const std::string& alerts, int index);
-// An id names a file inside the alert folder: not empty, not "." or "..",
-// and free of path separators, drive colons, URL delimiters ("?", "#", "%")
-// and control characters.
+// An id names a file inside the alert folder and on the maker's site: not
+// empty, not "." or "..", and made only of the characters the publishing
+// tool allows (letters A-Z and a-z, digits, ".", "_" and "-"), so it holds
+// no path separator, blank, URL delimiter or character a URL must escape.
 bool IsSafeAlertId(const std::string& id);
 
 // Whether the message log marks the record handled: its id is a key of

@@ -109,11 +109,12 @@ ProductSet DesktopProducts(const std::string& desktop) {
 std::uint32_t ReadMagnitude(const std::string& s) {
     const char thousands = ThePlatform().ThousandsSeparator();
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    auto separator = [thousands](char c) { return thousands != '\0' && c == thousands; };
     std::size_t i = 0;
-    while (i < s.size() && s[i] != '-' && !digit(s[i]) && s[i] != thousands) ++i;
+    while (i < s.size() && s[i] != '-' && !digit(s[i]) && !separator(s[i])) ++i;
     if (i < s.size() && s[i] == '-') ++i;
     std::uint32_t value = 0;
-    for (; i < s.size() && (digit(s[i]) || s[i] == thousands); ++i) {
+    for (; i < s.size() && (digit(s[i]) || separator(s[i])); ++i) {
         if (!digit(s[i])) continue;
         value = value * 10 + std::uint32_t(s[i] - '0');
         if (value > 65535) return 65536;

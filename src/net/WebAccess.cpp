@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -76,6 +77,37 @@ bool ParsePwdReply(const std::string& replies, std::string& folder) {
 // A name that would smuggle a second command into an FTP control line.
 bool HasLineBreak(const std::string& s) {
     return s.find_first_of("\r\n") != std::string::npos;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// The end of a transfer's total time limit.
+Clock::time_point DeadlineAfter(long seconds) { return Clock::now() + std::chrono::seconds(seconds); }
+
+// Milliseconds left before the deadline: at least 1 while any time is left,
+// 0 once it has passed (libcurl takes a timeout of 0 as none at all).
+long MillisecondsLeft(Clock::time_point deadline) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<long>(left) : 0;
+}
+
+// A GET whose body is not wanted: the header callback ends the transfer at
+// the blank line that closes the headers of the final answer. An interim
+// answer (1xx) or a redirect (3xx, which libcurl follows) goes on.
+struct HeadersOnly {
+    CURL* curl = nullptr;
+    bool stopped = false;  // ended here, with every header of the answer in
+};
+
+size_t StopAfterHeaders(char* data, size_t size, size_t count, void* user) {
+    const size_t n = size * count;
+    if (n == 0 || n > 2 || (data[0] != '\r' && data[0] != '\n')) return n;
+    auto& h = *static_cast<HeadersOnly*>(user);
+    long status = 0;
+    curl_easy_getinfo(h.curl, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 200 || (status >= 300 && status < 400)) return n;
+    h.stopped = true;
+    return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
 }
 
 }  // namespace
@@ -235,26 +267,56 @@ static void CommonOptions(CURL* curl, const std::string& agent, const WebTimeout
 bool tAbstractWebAccess::QueryHeaders(const std::string& url, Headers& out) {
     out = Headers{};
     CURL* curl = session_->curl;
-    CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
-    session_->SetTrust();
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
-    curl_slist* headers = nullptr;
-    if (!ftpMode_) {
-        // Sizes, dates and existence always come from the server itself.
-        headers = curl_slist_append(headers, "Cache-Control: no-cache");
-        headers = curl_slist_append(headers, "Pragma: no-cache");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    }
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(headers);
-    if (rc != CURLE_OK) return false;
+    // Nothing on screen follows a query: both requests below share the
+    // total time limit.
+    const Clock::time_point deadline = DeadlineAfter(timeouts_.totalSeconds);
+    HeadersOnly stop;
+    stop.curl = curl;
+    // One request for the headers: HEAD (FTP: SIZE), or a GET that ends
+    // once the headers of its answer are in.
+    auto request = [&](bool get) {
+        const long left = MillisecondsLeft(deadline);
+        if (left == 0) return CURLE_OPERATION_TIMEDOUT;
+        CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
+        session_->SetTrust();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
+        curl_easy_setopt(curl, CURLOPT_FILETIME, 1L);
+        if (get) {
+            curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, StopAfterHeaders);
+            curl_easy_setopt(curl, CURLOPT_HEADERDATA, &stop);
+        } else {
+            curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        }
+        curl_slist* headers = nullptr;
+        if (!ftpMode_) {
+            // Sizes, dates and existence always come from the server itself.
+            headers = curl_slist_append(headers, "Cache-Control: no-cache");
+            headers = curl_slist_append(headers, "Pragma: no-cache");
+            curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        }
+        CURLcode rc = curl_easy_perform(curl);
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+        curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
+        curl_slist_free_all(headers);
+        // Ended on purpose once the headers were in.
+        if (get && stop.stopped && rc == CURLE_WRITE_ERROR) rc = CURLE_OK;
+        return rc;
+    };
+    CURLcode rc = request(false);
     long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    // A server that refuses HEAD (405, 501 or any other answer but 200, or a
+    // connection closed without an answer) may still serve the file to a
+    // GET: the question is asked again that way, and the body is not read.
+    if (!ftpMode_ && ((rc == CURLE_OK && status != 200) || rc == CURLE_GOT_NOTHING)) {
+        rc = request(true);
+        status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    }
+    if (rc != CURLE_OK) return false;
     curl_off_t length = -1;
     curl_off_t fileTime = -1;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &fileTime);
     out.status = status;
@@ -388,9 +450,17 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
     state.stopOnCancel = stopOnCancel;
     std::size_t furthest = 0;  // the furthest position any request reached
     int attemptsWithoutProgress = 0;
+    // Nothing on screen follows a download without a callback: it has a
+    // total time limit, resumes included; once it has passed, no further
+    // request is made.
+    const bool limited = !progress;
+    const Clock::time_point deadline = DeadlineAfter(timeouts_.totalSeconds);
     for (int request = 0;; ++request) {
+        const long left = limited ? MillisecondsLeft(deadline) : 0;
+        if (limited && left == 0) return {};
         CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
         session_->SetTrust();
+        if (limited) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
         state.rangeFrom = state.position;
         state.answered = false;
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());

@@ -39,8 +39,9 @@
 // always verified (against the system's CA store plus the PEM file named by
 // the environment variable QUILO_CA_FILE, when set), redirects are followed
 // only to https, and a connect timeout and a stall timeout end a dead
-// transfer as a failure. Proxies come from the usual environment variables
-// (https_proxy, no_proxy, ...).
+// transfer as a failure; a transfer without a progress callback also has a
+// total time limit (WebTimeouts). Proxies come from the usual environment
+// variables (https_proxy, no_proxy, ...).
 #pragma once
 
 #include <cstdint>
@@ -63,6 +64,13 @@ struct WebTimeouts {
     // failure. libcurl averages the speed over the last few seconds, so a
     // body that stops midway ends up to about five seconds later than this.
     long stallSeconds = 30;
+    // A transfer that nothing on screen follows (one without a progress
+    // callback: the versions file, a message file, a signature, a size, date
+    // or existence query) ends as a failure after this long in all, resumes
+    // included, so a server that trickles a byte a second cannot hold the
+    // window. A download with a progress callback (the upgrade's, whose
+    // window may stay paused for minutes) has only the limits above.
+    long totalSeconds = 60;
 };
 
 // The limits new transport objects start with (tests shorten them).
@@ -178,7 +186,12 @@ protected:
         std::int64_t fileTime = -1; // Last-Modified, seconds since 1970; -1 when none
     };
     // Asks for the headers only (HEAD for HTTP, SIZE for FTP), never from a
-    // cache. False when no answer came.
+    // cache. An HTTP server that answers HEAD with anything but 200, or
+    // closes the connection without an answer, is asked again with a GET
+    // that ends as soon as the headers of its answer are in (the body is
+    // not read), so a server that refuses HEAD still gives sizes, dates and
+    // existence. Both requests together have the total time limit. False
+    // when no answer came.
     bool QueryHeaders(const std::string& url, Headers& out);
 
     // Downloads into a buffer of the announced length in pieces of at most

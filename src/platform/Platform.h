@@ -96,8 +96,13 @@ public:
     virtual DateTime ToLocal(TimePoint t) = 0;
     // The user's short date format applied to a local date.
     virtual std::string ShortDate(const DateTime& local) = 0;
-    // The locale's thousands separator (a single byte).
+    // The locale's thousands separator as a Windows-1252 byte; '\0' when the
+    // locale groups digits with a character the code page does not have
+    // (numbers are then not grouped).
     virtual char ThousandsSeparator() = 0;
+    // The locale's designator of the morning (pm false) or of the afternoon
+    // (pm true) on the 12-hour clock, as Windows-1252 text.
+    virtual std::string TimeDesignator(bool pm) = 0;
     // Bytes currently allocated by the program from its heap.
     virtual std::uint64_t HeapUsage() = 0;
     // Blocks the calling thread.

@@ -74,8 +74,8 @@ std::string TimeText(const DateTime& t) {
     int h12 = t.hour % 12;
     if (h12 == 0) h12 = 12;
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d:%02d %s", h12, t.minute, t.hour < 12 ? "AM" : "PM");
-    return buf;
+    std::snprintf(buf, sizeof buf, "%02d:%02d ", h12, t.minute);
+    return buf + ThePlatform().TimeDesignator(t.hour >= 12);
 }
 
 std::string ContactMessage(const DateTime& eastern) {

@@ -39,7 +39,8 @@ struct LineStatus {
 };
 LineStatus StatusAt(const DateTime& eastern);
 
-// "hh:mm AM" / "hh:mm PM" on the 12-hour clock, for example "02:05 PM".
+// "hh:mm " and the locale's AM or PM designator (from the platform) on the
+// 12-hour clock, for example "02:05 PM".
 std::string TimeText(const DateTime& t);
 
 // The 22-line contact message for an Eastern time; lines end with "\n"

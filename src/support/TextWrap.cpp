@@ -15,20 +15,28 @@ constexpr int kIndentScan = 13;
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The line with its tabs expanded to blanks up to the next tab stop.
-std::string ExpandTabs(std::string_view line) {
-    std::string out;
-    out.reserve(line.size() + kTabSize);
-    for (char c : line) {
-        if (c == '\t')
-            out.append(std::size_t(kTabSize - int(out.size() % kTabSize)), ' ');
-        else
-            out += c;
+// Appends the part of a line that starts at the given column, its tabs
+// expanded to blanks up to the next tab stop of the line.
+void AppendExpanded(std::string& out, std::string_view part, std::size_t column) {
+    if (part.find('\t') == std::string_view::npos) {
+        out.append(part);
+        return;
     }
-    return out;
+    for (char c : part) {
+        if (c == '\t') {
+            const std::size_t blanks = kTabSize - column % kTabSize;
+            out.append(blanks, ' ');
+            column += blanks;
+        } else {
+            out += c;
+            ++column;
+        }
+    }
 }
 
-// Adds one line to the paragraphs by the joining rules.
+// Adds one line to the paragraphs by the joining rules, which look at the
+// line as it stands (a tab is no blank for them); only what is added has
+// its tabs expanded.
 void AddLine(std::vector<std::string>& paragraphs, std::string_view line) {
     const bool first = paragraphs.empty();
     if (!line.empty() && line.front() == ' ') {
@@ -37,17 +45,20 @@ void AddLine(std::vector<std::string>& paragraphs, std::string_view line) {
         if (sign != '#' && sign != '*' && sign != '=' && !first) {
             std::string& last = paragraphs.back();
             last += ' ';
-            if (text != std::string_view::npos) last.append(line.substr(text));
+            if (text != std::string_view::npos) AppendExpanded(last, line.substr(text), text);
             return;
         }
     } else if (!line.empty() && IsLetter(line.front()) && !first &&
                !paragraphs.back().empty() && IsLetter(paragraphs.back().front())) {
         std::string& last = paragraphs.back();
         if (last.back() != ' ') last += ' ';
-        last.append(line);
+        AppendExpanded(last, line, 0);
         return;
     }
-    paragraphs.emplace_back(line);
+    std::string paragraph;
+    paragraph.reserve(line.size());
+    AppendExpanded(paragraph, line, 0);
+    paragraphs.push_back(std::move(paragraph));
 }
 
 // Cuts one line from text at width n (n >= 2); returns the line's length and
@@ -86,11 +97,7 @@ std::vector<std::string> RebuildParagraphs(const std::string& text) {
             next = end + 1;
             if (all[end] == '\r' && next < all.size() && all[next] == '\n') ++next;
         }
-        std::string_view line = all.substr(pos, end - pos);
-        if (line.find('\t') != std::string_view::npos)
-            AddLine(paragraphs, ExpandTabs(line));
-        else
-            AddLine(paragraphs, line);
+        AddLine(paragraphs, all.substr(pos, end - pos));
         pos = next;
     }
     return paragraphs;

@@ -16,10 +16,12 @@ namespace quilo {
 // same notes with CR LF would). A line end at the very end of the text does
 // not start another line; the last line need not end with one.
 //
-// Tabs are expanded to blanks (tab stops every 8 columns from the start of
-// the line) before the rules below, so an indented line that uses a tab
-// counts as indented and every column of the view is one character wide.
-// Other control characters are kept and count as one column each.
+// The rules below look at each line as it stands: a tab is not a blank for
+// them, so a line that begins with a tab starts a paragraph of its own. Only
+// for display are tabs expanded to blanks (tab stops every 8 columns from
+// the start of the line) in what the line adds to its paragraph, so every
+// column of the view is one character wide. Other control characters are
+// kept and count as one column each.
 //
 // Each line, in order, by the first rule that matches:
 //  1. It starts with a blank and its first non-blank is not '#', '*' or '='

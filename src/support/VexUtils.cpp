@@ -114,10 +114,12 @@ std::string QuotedField(const std::string& s, char sep, int n) {
 }
 
 std::int32_t LenientInt(const std::string& s) {
+    // '\0': the locale groups with no byte of the code page.
     const char thousands = ThePlatform().ThousandsSeparator();
+    const auto isSeparator = [thousands](char c) { return thousands != '\0' && c == thousands; };
     std::size_t i = 0;
     const std::size_t len = s.size();
-    while (i < len && s[i] != '-' && !IsDigit(s[i]) && s[i] != thousands) ++i;
+    while (i < len && s[i] != '-' && !IsDigit(s[i]) && !isSeparator(s[i])) ++i;
     bool negative = false;
     if (i < len && s[i] == '-') {
         negative = true;
@@ -125,7 +127,7 @@ std::int32_t LenientInt(const std::string& s) {
     }
     std::int64_t value = 0;
     int digits = 0;
-    for (; i < len && (IsDigit(s[i]) || s[i] == thousands); ++i) {
+    for (; i < len && (IsDigit(s[i]) || isSeparator(s[i])); ++i) {
         if (!IsDigit(s[i])) continue;
         if (++digits > 18) throw OverflowError("Number too long: " + s);
         value = value * 10 + (s[i] - '0');
@@ -326,7 +328,8 @@ std::string Format(const std::string& format, std::initializer_list<FormatArg> a
             case 'n': {
                 if (arg.kind() == FormatArg::Text) throw fail();
                 const char thousands = ThePlatform().ThousandsSeparator();
-                piece = FixedText(arg.number(), precision < 0 ? 2 : precision, &thousands);
+                piece = FixedText(arg.number(), precision < 0 ? 2 : precision,
+                                  thousands != '\0' ? &thousands : nullptr);
                 break;
             }
             case 'f':

@@ -162,13 +162,44 @@ void Tviewform::Rewrap() {
     ++wrapCount_;
 }
 
+void Tviewform::CoverRect(const QRect& outer) {
+    FCover = outer;
+    FFrameMargins = QMargins();
+    // A window's position is that of its frame; its size is that of its
+    // client area, which is the outer size less the frame.
+    move(outer.topLeft());
+    resize(outer.size());
+    FitFrame();
+}
+
+void Tviewform::FitFrame() {
+    if (FCover.isNull()) return;
+    const QRect outer = frameGeometry();
+    const QRect client = geometry();
+    const QMargins margins(client.left() - outer.left(), client.top() - outer.top(),
+                           outer.right() - client.right(), outer.bottom() - client.bottom());
+    if (margins == FFrameMargins) return;
+    FFrameMargins = margins;
+    resize(FCover.width() - margins.left() - margins.right(), FCover.height() - margins.top() - margins.bottom());
+    move(FCover.topLeft());
+}
+
+void Tviewform::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    // A window manager makes its frame known when it has put the window in
+    // it, which moves the client area.
+    if (isVisible()) FitFrame();
+}
+
 void Tviewform::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
+    if (isVisible()) FitFrame();
     FormResize();
 }
 
 void Tviewform::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    FitFrame();
     FormResize();
 }
 
@@ -177,7 +208,7 @@ std::unique_ptr<Tviewform> CreateTextViewer(QWidget* owner, const std::string& t
     auto form = std::make_unique<Tviewform>(owner);
     form->setWindowTitle(FromAnsi(title));
     if (owner != nullptr)
-        form->setGeometry(owner->window()->geometry());
+        form->CoverRect(owner->window()->frameGeometry());
     else
         form->resize(700, 520);
     form->SetText(text);

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDialog>
+#include <QMargins>
+#include <QRect>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +35,12 @@ public:
     int WrapCount() const { return wrapCount_; }
     // The columns of the text area at its current width.
     int Columns() const;
+    // Places the window's outer frame (the window manager's title bar and
+    // borders included) on the rectangle, in screen coordinates: its
+    // top-left at once, and its size whenever the window manager makes the
+    // frame known or changes its width (so a later resize by the user
+    // stays).
+    void CoverRect(const QRect& outer);
 
     QPlainTextEdit* Memo1 = nullptr;
     QWidget* Panel1 = nullptr;
@@ -41,20 +49,26 @@ public:
     QAction* EditCopy1 = nullptr;
 
 protected:
+    void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     void Rewrap();
+    // Fits the frame to FCover when the frame's margins differ from those
+    // it was last fitted with.
+    void FitFrame();
 
     std::vector<std::string> FParagraphs;
+    QRect FCover;           // the outer rectangle to cover; null for none
+    QMargins FFrameMargins; // the frame's margins when it was last fitted
     int FLastWidth = 0;
     int wrapCount_ = 0;
 };
 
-// Creates the viewer with the given caption over the owner window (same
-// position and size) and with the text's paragraphs rebuilt, without
-// showing it. ViewText shows what this returns modally.
+// Creates the viewer with the given caption over the owner window (its
+// outer frame on the owner's outer rectangle) and with the text's
+// paragraphs rebuilt, without showing it. ViewText shows what this returns modally.
 std::unique_ptr<Tviewform> CreateTextViewer(QWidget* owner, const std::string& title,
                                             const std::string& text);
 

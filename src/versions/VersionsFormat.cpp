@@ -59,6 +59,8 @@ std::string TmbVersData::UnpackVersions(const std::string& raw) {
     const std::string_view payload(raw.data() + kHeaderSize, raw.size() - kHeaderSize);
     if (size == 0) {
         LogStr("LoadFile: Data not compressed");
+        // The bound that holds for an inflated text holds for a stored one.
+        if (payload.size() > kMaxInflatedText) return "Data is not in correct format";
         FData.assign(payload);
         return "";
     }
@@ -70,6 +72,24 @@ std::string TmbVersData::UnpackVersions(const std::string& raw) {
     if (expected > kMaxInflatedText || FData.size() != expected) {
         FData.clear();
         return Format("Error decompressing file %s.", {UrlFileName(FUrl)});
+    }
+    return "";
+}
+
+std::string TmbVersData::VersionsFileProblem(const std::string& raw) {
+    if (raw.size() <= kHeaderSize || raw.compare(0, 4, kMagic) != 0)
+        return "it does not begin with the header of a versions file";
+    const std::uint32_t size = HexToCard(raw.substr(4, 8), 8);
+    const std::string_view payload(raw.data() + kHeaderSize, raw.size() - kHeaderSize);
+    if (size == 0)
+        return payload.size() > kMaxInflatedText ? "its text is longer than 32 MiB" : "";
+    const std::size_t expected = size ^ kSizeMask;
+    if (expected > kMaxInflatedText) return "it announces a text longer than 32 MiB";
+    try {
+        if (InflateZlib(payload, expected, expected + 1).size() != expected)
+            return "its payload does not unpack to the announced length";
+    } catch (const DecompressionError&) {
+        return "its payload is no complete zlib stream";
     }
     return "";
 }

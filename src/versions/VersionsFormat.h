@@ -5,7 +5,8 @@
 //
 // File layout: "#MBV", eight hexadecimal digits S, then the payload. S = 0
 // means the payload is the text itself; otherwise the payload is a zlib
-// stream that inflates to exactly S XOR kSizeMask bytes. The text holds the
+// stream that inflates to exactly S XOR kSizeMask bytes; either way the text
+// is at most 32 MiB (kMaxInflatedText) long. The text holds the
 // upgrade section, a reserved section, the alert section and a closing
 // section; every section after the first starts at a line beginning "[".
 //
@@ -32,7 +33,15 @@ public:
     // Checks the header and unpacks the payload into FData; sets FHeader.
     // The result is the error text, empty on success. A payload that is not
     // a zlib stream raises DecompressionError ("Error", versions/Inflate.h).
+    // A stored text longer than kMaxInflatedText is refused like a bad
+    // header.
     std::string UnpackVersions(const std::string& raw);
+    // Whether the bytes are a versions file that UnpackVersions takes
+    // without an error: the header, and a payload that unpacks to a text of
+    // at most kMaxInflatedText bytes. Empty when they are, otherwise why
+    // not. Keeps, logs and raises nothing; a download is checked with it
+    // before it replaces the disk copy.
+    static std::string VersionsFileProblem(const std::string& raw);
     // Splits FData into the sections and sets FValid; logs the lengths.
     void InitializeData();
     // The section text that starts at pos; pos moves to the start of the

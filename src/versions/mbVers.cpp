@@ -107,6 +107,14 @@ std::string TmbVers::DownloadVerionsFile(bool forced) {
             // A progress callback belongs to the upgrade's own download only.
             FWeb->OnProgress = nullptr;
             content = FWeb->GetFile(FUrl + FUrlSuffix);
+            // A proxy's error page, a not-found page without a doctype or a
+            // damaged file must not replace a good copy: it would leave the
+            // launcher without valid data for the rest of the day.
+            const std::string problem = content.empty() ? std::string() : VersionsFileProblem(content);
+            if (!problem.empty()) {
+                LogFmt("Mbvers.Download not used: %s", {problem});
+                content.clear();
+            }
             if (!content.empty()) {
                 SaveToDisk(content);
                 msg = Format("New File Downloaded and saved (%s).", {PathWithMacros(FCacheFile)});

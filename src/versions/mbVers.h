@@ -36,8 +36,9 @@ public:
     // A forced LoadFile, when there is a disk copy location.
     void Reload();
     // The raw versions file: the disk copy, or a download when the copy is
-    // missing, older than today or the load is forced. A failed download
-    // keeps the disk copy.
+    // missing, older than today or the load is forced. A failed download,
+    // and one that is no versions file that unpacks (checked before it is
+    // saved; the reason is logged), keeps the disk copy.
     std::string DownloadVerionsFile(bool forced);
     // The disk copy unscrambled; empty when there is none. Sets FStale and,
     // for a copy, FFileDate.

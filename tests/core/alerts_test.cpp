@@ -153,12 +153,14 @@ TEST(AlertRecords, FolderAndFileNames) {
 
 TEST(AlertRecords, IdsThatAreNoPlainFileNameGiveNoFileName) {
     for (const char* id : {"../exes/mbvers", "a/b", "a\\b", "..", ".", "c:boot", "x?y=1", "x#y",
-                           "..%2fexes", "a\tb", ""}) {
+                           "..%2fexes", "a\tb", "", "spring sale", "caf\xE9", "a+b", "a&b", "a'b",
+                           "a\"b", "<b>", "a~b", "a@b", "a!b"}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(IsSafeAlertId(id));
         EXPECT_EQ(AlertFileName(std::string("[alerts=msgs]") + id + "=1/1/2026,9,T,,,", 0), "");
     }
-    for (const char* id : {"Msg2026", "spring.sale", "news-1_b", "..x"}) EXPECT_TRUE(IsSafeAlertId(id)) << id;
+    for (const char* id : {"Msg2026", "spring.sale", "news-1_b", "..x", "A-Z_a-z.0-9"})
+        EXPECT_TRUE(IsSafeAlertId(id)) << id;
 }
 
 TEST(AlertRecords, TitleAndIdOfARecord) {

@@ -117,6 +117,7 @@ TEST(EasternTime, DatesAcrossMonthAndYearEnds) {
 }
 
 TEST(EasternTime, TwelveHourClockText) {
+    TestPlatform platform;
     EXPECT_EQ(TimeText({2025, 1, 1, 0, 5}), "12:05 AM");
     EXPECT_EQ(TimeText({2025, 1, 1, 11, 59}), "11:59 AM");
     EXPECT_EQ(TimeText({2025, 1, 1, 12, 0}), "12:00 PM");
@@ -124,7 +125,30 @@ TEST(EasternTime, TwelveHourClockText) {
     EXPECT_EQ(TimeText({2025, 1, 1, 23, 9}), "11:09 PM");
 }
 
+// The designators are the locale's, as the platform gives them.
+TEST(EasternTime, TwelveHourClockUsesTheLocalesDesignators) {
+    TestPlatform platform;
+    const struct {
+        const char* am;
+        const char* pm;
+        int hour;
+        const char* text;
+    } cases[] = {
+        {"vorm.", "nachm.", 9, "09:30 vorm."},
+        {"vorm.", "nachm.", 21, "09:30 nachm."},
+        {"a.m.", "p.m.", 0, "12:30 a.m."},
+        {"a.m.", "p.m.", 12, "12:30 p.m."},
+    };
+    for (const auto& c : cases) {
+        platform.amDesignator = c.am;
+        platform.pmDesignator = c.pm;
+        EXPECT_EQ(TimeText({2025, 1, 1, c.hour, 30}), c.text);
+    }
+    EXPECT_EQ(Lines(ContactMessage({2025, 7, 15, 22, 30, 45})).at(0), "MARROWBY OFFICE TIME NOW IS   10:30 p.m.");
+}
+
 TEST(ContactMessageText, WholeMessageWithItsBlanks) {
+    TestPlatform platform;
     const std::string expected =
         "MARROWBY OFFICE TIME NOW IS   10:30 AM\n"
         "     (Eastern Time Zone)\n"

@@ -238,22 +238,42 @@ TEST_F(InternetChecksTest, ReloadAsTheFirstCheckWithYesterdaysCopyDownloadsTwice
 
 // A payload that does not inflate raises "Error" to the caller and leaves no
 // service; the next check tries to create it again.
-TEST_F(InternetChecksTest, BrokenPayloadReachesTheCallerAndTheNextCheckRetries) {
+// A damaged download is neither used nor kept: the check finds no data, and
+// a reload downloads the repaired file. A copy damaged on disk still raises
+// the decompression error to the caller, which leaves no service behind; once
+// that copy is from an earlier day, the next check downloads the file again.
+TEST_F(InternetChecksTest, ABrokenDownloadIsNotKeptAndABrokenCopyReachesTheCaller) {
     std::string broken = Listing("3.50.0.0", "3.56.0.1");
     broken.resize(broken.size() - 4);
     Serve(broken);
     tConfigData& config = Start();
-    EXPECT_THROW(config.InternetChecks(), DecompressionError);
-    EXPECT_EQ(config.FVersions, nullptr);
+    EXPECT_FALSE(config.InternetChecks());
+    EXPECT_FALSE(fs::exists(copy));
+    EXPECT_TRUE(config.FUpgradeVersion.empty());
 
-    // The bad download was kept as the disk copy; once that copy is from an
-    // earlier day, the next check downloads the repaired file.
     Serve(Listing("3.50.0.0", "3.56.0.1"));
-    SetModified(copy, 2026, 12, 12, 9);
-    NewLog();
+    config.ReloadVersions();
     EXPECT_TRUE(config.InternetChecks());
     EXPECT_EQ(config.FUpgradeVersion, "3.56.0.1");
     EXPECT_EQ(Downloads(), 2);
+    FreeConfig();
+
+    // The copy loses its last bytes on disk; being today's, it is read
+    // without a download.
+    std::string damaged = test::ReadFile(copy);
+    damaged.resize(damaged.size() - 4);
+    platform.WriteFile("docs/marrowby/mbvers.dat", damaged);
+    SetModified(copy, 2026, 12, 13, 9);
+    tConfigData& again = Start();
+    EXPECT_THROW(again.InternetChecks(), DecompressionError);
+    EXPECT_EQ(again.FVersions, nullptr);
+    EXPECT_EQ(Downloads(), 2);
+
+    SetModified(copy, 2026, 12, 12, 9);
+    NewLog();
+    EXPECT_TRUE(again.InternetChecks());
+    EXPECT_EQ(again.FUpgradeVersion, "3.56.0.1");
+    EXPECT_EQ(Downloads(), 3);
     EXPECT_EQ(CheckLines(NewLog()).front(), "InternetChecks-mbVers.create");
 }
 

@@ -323,12 +323,64 @@ TEST_F(VersionsAcquisitionTest, AlteredCopyIsRejectedUntilAForcedLoad) {
     EXPECT_EQ(test::ReadFile(copy), Scrambled(VersionsFile(Text("3.56.0.1"))));
 }
 
-// A broken zlib payload raises "Error" out of the construction; nothing of
-// the service is left.
-TEST_F(VersionsAcquisitionTest, BrokenPayloadEndsTheConstruction) {
+// A download that is no versions file (a proxy's error page, a not-found
+// page without a doctype, a damaged payload) never replaces the disk copy:
+// the service goes on with the copy, the log says why, and the copy keeps its
+// date, so the next load tries again.
+TEST_F(VersionsAcquisitionTest, ADownloadThatIsNoVersionsFileKeepsTheDiskCopy) {
+    const std::string old = VersionsFile(Text("3.55.0.0"));
+    std::string cut = VersionsFile(Text("3.57.0.0"));
+    cut.resize(cut.size() - 6);
+    std::string longer = VersionsFile(Text("3.57.0.0"));
+    longer.replace(4, 8, "6D2B91C4");  // announces 1 byte
+    const struct {
+        const char* what;
+        std::string body;
+        std::string reason;
+    } cases[] = {
+        {"a proxy's 502 page", "<html><head><title>502 Bad Gateway</title></head><body>nginx</body></html>",
+         "it does not begin with the header of a versions file"},
+        {"a 404 page without a doctype", "<html><body><h1>Not Found</h1></body></html>",
+         "it does not begin with the header of a versions file"},
+        {"a payload cut short", cut, "its payload is no complete zlib stream"},
+        {"a payload longer than announced", longer, "its payload does not unpack to the announced length"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform.WriteFile("site/exes/mbvers.dat", c.body);
+        WriteCopy(old, yesterday);
+        const auto modified = fs::last_write_time(copy);
+        const int before = Downloads();
+        NewLog();
+        auto vers = Open();
+        EXPECT_EQ(Downloads(), before + 1);
+        EXPECT_TRUE(vers->FValid);
+        EXPECT_EQ(vers->GetField(vers->FindKey("quilo"), 2), "3.55.0.0");
+        EXPECT_EQ(test::ReadFile(copy), Scrambled(old));
+        EXPECT_EQ(fs::last_write_time(copy), modified);
+        const std::vector<std::string> log = NewLog();
+        EXPECT_EQ(Entries(log, "Mbvers.Download not used: "),
+                  std::vector<std::string>{"Mbvers.Download not used: " + c.reason});
+        EXPECT_EQ(Entries(log, "DownloadVerionsFile."),
+                  std::vector<std::string>{"DownloadVerionsFile.Download file restored"});
+        EXPECT_TRUE(Entries(log, "Mbvers.SaveToDisk").empty());
+    }
+}
+
+// Without a disk copy, a damaged download leaves the data invalid and writes
+// no copy; a damaged copy on disk still raises "Error" out of the
+// construction, and nothing of the service is left.
+TEST_F(VersionsAcquisitionTest, BrokenPayloadIsNotSavedAndABrokenCopyEndsTheConstruction) {
     std::string raw = VersionsFile(Text("3.57.0.0"));
     raw.resize(raw.size() - 6);
     platform.WriteFile("site/exes/mbvers.dat", raw);
+    auto vers = Open();
+    EXPECT_EQ(Downloads(), 1);
+    EXPECT_FALSE(vers->FValid);
+    EXPECT_EQ(vers->FLastError, "No file: " + location + ".");
+    EXPECT_FALSE(fs::exists(copy));
+
+    WriteCopy(raw, today);
     try {
         Open();
         ADD_FAILURE() << "no error raised";
@@ -336,8 +388,6 @@ TEST_F(VersionsAcquisitionTest, BrokenPayloadEndsTheConstruction) {
         EXPECT_STREQ(e.what(), "Error");
     }
     EXPECT_EQ(Downloads(), 1);
-    // The download was saved before it was unpacked.
-    EXPECT_EQ(test::ReadFile(copy), Scrambled(raw));
 }
 
 TEST_F(VersionsAcquisitionTest, MissingSharedFolderIsMadeSoTheCopyIsKept) {

@@ -137,6 +137,7 @@ TEST_F(VersionsFormatTest, MalformedFilesAreRejectedWithTheirErrorText) {
         {"announces 4 GiB", "#MBV" + SizeField(0xFFFFFFFFu ^ TmbVersData::kSizeMask) + Deflate(text), bad},
         {"announces just over the bound",
          "#MBV" + SizeField(std::uint32_t(kMaxInflatedText + 1) ^ TmbVersData::kSizeMask) + Deflate(text), bad},
+        {"stored text just over the bound", "#MBV00000000" + std::string(kMaxInflatedText + 1, '['), format},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +145,16 @@ TEST_F(VersionsFormatTest, MalformedFilesAreRejectedWithTheirErrorText) {
         EXPECT_EQ(data.UnpackVersions(c.raw), c.error);
         EXPECT_TRUE(data.FData.empty() || data.FData == "left over") << "no text of a bad file is kept";
         EXPECT_NE(data.FData, text);
+        // The check of a download refuses the same bytes.
+        EXPECT_NE(TmbVersData::VersionsFileProblem(c.raw), "");
     }
+}
+
+// A stored text of exactly the bound is taken.
+TEST_F(VersionsFormatTest, StoredTextUpToTheBoundIsTaken) {
+    EXPECT_EQ(data.UnpackVersions("#MBV00000000" + std::string(kMaxInflatedText, '[')), "");
+    EXPECT_EQ(data.FData.size(), kMaxInflatedText);
+    EXPECT_EQ(TmbVersData::VersionsFileProblem("#MBV00000000" + std::string(kMaxInflatedText, '[')), "");
 }
 
 // A payload that is no complete zlib stream raises the decompression error;
@@ -166,6 +176,8 @@ TEST_F(VersionsFormatTest, BrokenZlibPayloadRaisesError) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The check of a download refuses it without raising.
+        EXPECT_EQ(TmbVersData::VersionsFileProblem(header + c.payload), "its payload is no complete zlib stream");
         try {
             data.UnpackVersions(header + c.payload);
             ADD_FAILURE() << "no error raised";

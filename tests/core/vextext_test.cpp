@@ -125,6 +125,21 @@ TEST_F(VexTextTest, LenientIntUsesTheLocaleThousandsSeparator) {
     EXPECT_EQ(LenientInt("1,234"), 1);
 }
 
+// A separator that is no blank (a no-break space, or none at all) leaves
+// blanks before a number what they are: text to skip.
+TEST_F(VexTextTest, LenientIntWithANoBreakSpaceOrNoSeparator) {
+    for (char separator : {'\xA0', '\0'}) {
+        platform.thousandsSeparator = separator;
+        EXPECT_EQ(LenientInt("  -12"), -12);
+    }
+    platform.thousandsSeparator = '\xA0';
+    EXPECT_EQ(LenientInt("1\xA0" "234"), 1234);
+    EXPECT_EQ(Format("%.0n", {1234567.0}), "1\xA0" "234\xA0" "567");
+    platform.thousandsSeparator = '\0';
+    EXPECT_EQ(LenientInt("1 234"), 1);
+    EXPECT_EQ(Format("%.0n", {1234567.0}), "1234567");
+}
+
 TEST_F(VexTextTest, LenientIntRejectsMoreThanEighteenDigits) {
     EXPECT_THROW(LenientInt("1234567890123456789"), OverflowError);
     EXPECT_THROW(LenientInt("-1,000,000,000,000,000,000"), OverflowError);

@@ -212,6 +212,55 @@ TEST_F(WebAccessTest, SizeDateAndExistenceOfPresentAndMissingFiles) {
     EXPECT_EQ(web.GetFile(missing), "");
 }
 
+// A server that refuses HEAD is asked again with a GET whose headers are
+// read: sizes, dates and existence come out as from any other server.
+TEST_F(WebAccessTest, AServerThatRefusesHeadStillGivesSizeDateAndExistence) {
+    const std::time_t stamp = 1614681000;  // 2 March 2021 10:30:00 UTC
+    struct utimbuf times {stamp, stamp};
+    ASSERT_EQ(utime((folder_ + "/exes/setup.exe").c_str(), &times), 0);
+    test::MakerSite site(folder_, Fault::NoHead);
+    thttpAccess web(site.Host(), "", "");
+    const std::string present = site.Host() + "/exes/setup.exe";
+    const std::string missing = site.Host() + "/exes/nothing.exe";
+
+    EXPECT_EQ(web.GetFileSize(present), 5000);
+    EXPECT_TRUE(web.RemoteFileExists(present));
+    EXPECT_DOUBLE_EQ(web.GetFileDate(present), 44257.4375);
+    EXPECT_EQ(web.GetFileSize(missing), 0);
+    EXPECT_FALSE(web.RemoteFileExists(missing));
+    EXPECT_EQ(web.GetFileDate(missing), 0);
+    // Each query: the refused HEAD, then the GET, both past any cache.
+    const auto seen = site.Requests();
+    ASSERT_EQ(seen.size(), 12u);
+    for (std::size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_EQ(seen[i].method, i % 2 == 0 ? "HEAD" : "GET") << i;
+        EXPECT_EQ(seen[i].cacheControl, "no-cache") << i;
+    }
+    // The same session downloads the file afterwards.
+    EXPECT_EQ(web.GetFile(present), body_);
+}
+
+// A server that trickles holds a transfer nothing on screen follows no longer
+// than the total limit; a download with a progress callback (the upgrade's,
+// with its window) is held only by the stall limit and completes.
+TEST_F(WebAccessTest, ATransferWithoutAProgressCallbackHasATotalTimeLimit) {
+    // About four seconds at the trickle's pace; the limit is one second.
+    const std::string slow = Sample(8 * 1024);
+    platform_.WriteFile("site/exes/slow.dat", slow);
+    SetDefaultWebTimeouts({5, 2, 1});
+    test::MakerSite site(folder_, Fault::Trickle);
+    const std::string url = site.Host() + "/exes/slow.dat";
+    thttpAccess web(site.Host(), "", "");
+    EXPECT_EQ(web.GetFile(url), "");
+    // No resume is asked for once the limit has passed.
+    EXPECT_EQ(Gets(site).size(), 1u);
+
+    std::uint32_t last = 0;
+    web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool&) { last = position; };
+    EXPECT_TRUE(web.GetFile(url) == slow);
+    EXPECT_EQ(last, slow.size());
+}
+
 // A server that drops every connection after a few bytes moves the download
 // on with each request, but not for ever: it ends after the bounded number
 // of requests.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTest>
 #include <cstdlib>
@@ -125,6 +126,36 @@ TEST_F(HostPlatformTest, ClockAndLocale) {
     Rect area = host.DesktopWorkArea();
     EXPECT_GT(area.width, 0);
     EXPECT_GT(area.height, 0);
+}
+
+// A locale's group separator becomes the code page's byte (a no-break space
+// stays one, never an ordinary blank that would change what LenientInt
+// reads), or no separator when the code page has none.
+TEST(HostLocaleText, GroupSeparatorAsAWindows1252Byte) {
+    const struct {
+        char16_t separator;
+        char byte;
+    } cases[] = {
+        {u',', ','},      {u'.', '.'},         {u'\'', '\''},       {u' ', ' '},
+        {0x00A0, '\xA0'}, {0x202F, '\xA0'},    {0x2007, '\xA0'},    {0x2019, '\x92'},
+        {0x066C, '\0'},   {0x2009, '\0'},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(AnsiGroupSeparator(QString(QChar(c.separator))), c.byte) << int(c.separator);
+    EXPECT_EQ(AnsiGroupSeparator(QString()), '\0');
+    EXPECT_EQ(AnsiGroupSeparator(QLocale(QLocale::French, QLocale::France).groupSeparator()), '\xA0');
+}
+
+TEST(HostLocaleText, TimeDesignatorsAsWindows1252Text) {
+    EXPECT_EQ(AnsiTimeDesignator(QStringLiteral("vorm."), false), "vorm.");
+    EXPECT_EQ(AnsiTimeDesignator(QStringLiteral("p.m."), true), "p.m.");
+    EXPECT_EQ(AnsiTimeDesignator(QString::fromUtf8("\u00e0 midi"), true), "\xE0 midi");
+    // Nothing the code page can write: the English designators.
+    EXPECT_EQ(AnsiTimeDesignator(QString::fromUtf8("\u5348\u524d"), false), "AM");
+    EXPECT_EQ(AnsiTimeDesignator(QString(), true), "PM");
+    HostPlatform host;
+    EXPECT_FALSE(host.TimeDesignator(false).empty());
+    EXPECT_FALSE(host.TimeDesignator(true).empty());
 }
 
 }  // namespace

@@ -446,10 +446,14 @@ TEST_F(MainWindowTest, StartUpOffersThroughTheRealWindow) {
     form.reset();
     ResetLogging();
 
-    // A damaged versions file: the error is reported twice as the start-up
-    // checks do, and the window lives on.
+    // A versions copy damaged on disk (a damaged download is never kept, so
+    // the one on the site leaves the copy in place): the error is reported
+    // twice as the start-up checks do, and the window lives on.
     std::filesystem::remove(platform.Root() + "qv/quilo.log");
-    std::filesystem::remove(platform.Root() + "docs/marrowby/mbvers.dat");
+    std::string damaged = ReadFile(platform.Root() + "docs/marrowby/mbvers.dat");
+    ASSERT_GT(damaged.size(), 16u);
+    damaged.resize(damaged.size() - 4);
+    platform.WriteFile("docs/marrowby/mbvers.dat", damaged);
     platform.WriteFile("site/exes/mbvers.dat", "#MBV6D2B91A1this is no zlib stream at all");
     Open();
     idleDone();
@@ -516,6 +520,32 @@ TEST_F(MainWindowTest, DraggingTheTopStripMovesTheWindow) {
     QApplication::sendEvent(form.get(), &move);
     QTest::mouseRelease(form.get(), Qt::LeftButton, {}, QPoint(340, 30));
     EXPECT_EQ(form->pos(), start + QPoint(40, 20));
+}
+
+// The strip's lower edge lies over the top of pnMain: a press there passes
+// up from the panel to the form but does not drag.
+TEST_F(MainWindowTest, PressesOnTheMainPanelDoNotDrag) {
+    Open();
+    const QPoint start = form->pos();
+    const struct {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+    } cases[] = {
+        {"the panel's top row", form->ui()->pnMain, QPoint(300, 0)},
+        {"the panel's last row inside the strip", form->ui()->pnMain, QPoint(100, 5)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QPoint onForm = c.widget->mapTo(form.get(), c.at);
+        ASSERT_LT(onForm.y(), 27) << "the point lies inside the strip";
+        QTest::mousePress(c.widget, Qt::LeftButton, {}, c.at);
+        const QPointF to = QPointF(onForm + QPoint(40, 20));
+        QMouseEvent move(QEvent::MouseMove, to, form->mapToGlobal(to), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(form.get(), &move);
+        QTest::mouseRelease(c.widget, Qt::LeftButton, {}, c.widget->mapFrom(form.get(), to.toPoint()));
+        EXPECT_EQ(form->pos(), start);
+    }
 }
 
 }  // namespace

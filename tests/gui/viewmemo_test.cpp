@@ -88,7 +88,11 @@ TEST_F(ViewerTest, CoversTheOwnerWithTheLayout) {
     EXPECT_EQ(memo->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(memo->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(QFontInfo(memo->font()).pixelSize(), 16);
-    EXPECT_TRUE(QFontInfo(memo->font()).fixedPitch());
+    // Fixed pitch as the wrap needs it: "i" as wide as "W". (A face's own
+    // claim, QFontInfo::fixedPitch, is wrong for some monospaced faces.)
+    const QFontMetrics metrics(memo->font());
+    EXPECT_GT(metrics.horizontalAdvance(QLatin1Char('W')), 0);
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('i')), metrics.horizontalAdvance(QLatin1Char('W')));
 
     EXPECT_EQ(form->Panel1->geometry(), QRect(0, 520 - 44, 700, 44));
     EXPECT_EQ(form->Panel1->palette().color(QPalette::Window),

@@ -40,6 +40,8 @@ public:
     int utcOffsetMinutes = 0;      // local time = UTC + this
     std::uint64_t heap = 2345678;
     char thousandsSeparator = ',';
+    std::string amDesignator = "AM";
+    std::string pmDesignator = "PM";
 
     // Records.
     std::vector<ShellRequest> shellCalls;
@@ -67,6 +69,7 @@ public:
     DateTime ToLocal(TimePoint t) override;
     std::string ShortDate(const DateTime& local) override;
     char ThousandsSeparator() override { return thousandsSeparator; }
+    std::string TimeDesignator(bool pm) override { return pm ? pmDesignator : amDesignator; }
     std::uint64_t HeapUsage() override { return heap; }
     void Sleep(int milliseconds) override;
 

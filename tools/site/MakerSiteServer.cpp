@@ -112,6 +112,10 @@ const char* kNotFoundPage =
     "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
     "<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p></body></html>\n";
 
+const char* kNotAllowedPage =
+    "<!DOCTYPE html>\n<html><head><title>405 Method Not Allowed</title></head>\n"
+    "<body><h1>Method Not Allowed</h1></body></html>\n";
+
 // The file's modification time as an HTTP date.
 std::string HttpDate(const fs::path& file) {
     struct stat st {};
@@ -195,6 +199,7 @@ bool ParseFault(const std::string& name, Fault& fault) {
         {"drop-once-ignore-range", Fault::DropOnceIgnoreRange},
         {"crumbs", Fault::Crumbs},
         {"trickle", Fault::Trickle},
+        {"no-head", Fault::NoHead},
     };
     for (const auto& [text, value] : names)
         if (name == text) {
@@ -257,6 +262,14 @@ struct MakerSiteServer::Impl {
                 }
                 f = Fault::None;
             }
+        }
+        if (f == Fault::NoHead && req.method == "HEAD") {
+            // cpp-httplib answers HEAD through the GET handler; this server
+            // takes GET only.
+            res.status = 405;
+            res.set_header("Allow", "GET");
+            res.set_content(kNotAllowedPage, "text/html");
+            return;
         }
         if (f == Fault::RedirectToHttp) {
             res.set_redirect("http://127.0.0.1:" + std::to_string(port) + req.path);

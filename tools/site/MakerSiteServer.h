@@ -2,7 +2,8 @@
 // that serves the files of one folder by path, with a throw-away certificate
 // authority made at start. It also plays the faults a real server shows
 // (no length, a not-found page, a body cut short, a dropped connection, a
-// stall, a slow trickle, a redirect, a certificate for another name) so the
+// stall, a slow trickle, a redirect, a certificate for another name, a
+// refused HEAD) so the
 // launcher's transport meets them for real. Plain answers honour a single
 // byte range ("Range: bytes=N-") with 206 and Content-Range.
 // Used by the tests, the benchmarks and the `maker_site` program.
@@ -31,11 +32,13 @@ enum class Fault {
                            // with the whole file
     Trickle,               // the file goes out a few bytes every ~50 ms
     Crumbs,                // every GET sends 4 KiB from where it asked to start, then closes
+    NoHead,                // HEAD is refused with 405 Method Not Allowed; GET is answered normally
 };
 
 // Parses a fault name as the command line gives it ("none", "no-length",
 // "not-found", "cut-short", "stall", "redirect-http", "redirect-https",
-// "wrong-name", "huge-length"); false for an unknown name.
+// "wrong-name", "huge-length", "drop-once", "drop-once-ignore-range",
+// "trickle", "crumbs", "no-head"); false for an unknown name.
 bool ParseFault(const std::string& name, Fault& fault);
 
 // One request as the server saw it.

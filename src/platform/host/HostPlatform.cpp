@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "app/Version.h"
+#include "messages/RtfReader.h"
 #include "platform/posix/PosixFiles.h"
 #include "support/CommandLine.h"
 
@@ -190,10 +191,44 @@ std::string HostPlatform::ShortDate(const DateTime& d) {
     return QLocale::system().toString(date, QLocale::ShortFormat).toLocal8Bit().toStdString();
 }
 
-char HostPlatform::ThousandsSeparator() {
-    QString sep = QLocale::system().groupSeparator();
-    if (sep.size() == 1 && sep.at(0).unicode() < 128) return char(sep.at(0).unicode());
-    return sep.isEmpty() ? ',' : ' ';
+namespace {
+
+// The Windows-1252 byte of a character; -1 when the code page has none.
+int Cp1252Byte(char16_t u) {
+    if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) return int(u);
+    for (int b = 0x80; b <= 0x9F; ++b)
+        if (Cp1252ToUnicode(static_cast<unsigned char>(b)) == u) return b;
+    return -1;
+}
+
+}  // namespace
+
+char AnsiGroupSeparator(const QString& separator) {
+    if (separator.size() != 1) return '\0';
+    const char16_t u = separator.at(0).unicode();
+    // The narrow and the figure no-break space (French, for one, groups with
+    // the first) are no-break spaces to the code page.
+    if (u == 0x202F || u == 0x2007) return '\xA0';
+    const int byte = Cp1252Byte(u);
+    return byte < 0 ? '\0' : static_cast<char>(byte);
+}
+
+std::string AnsiTimeDesignator(const QString& designator, bool pm) {
+    std::string text;
+    for (QChar c : designator) {
+        const int byte = Cp1252Byte(c.unicode());
+        if (byte <= 0) return pm ? "PM" : "AM";
+        text += static_cast<char>(byte);
+    }
+    if (text.empty()) return pm ? "PM" : "AM";
+    return text;
+}
+
+char HostPlatform::ThousandsSeparator() { return AnsiGroupSeparator(QLocale::system().groupSeparator()); }
+
+std::string HostPlatform::TimeDesignator(bool pm) {
+    const QLocale locale = QLocale::system();
+    return AnsiTimeDesignator(pm ? locale.pmText() : locale.amText(), pm);
 }
 
 std::uint64_t HostPlatform::HeapUsage() { return posix::HeapInUse(); }

@@ -3,6 +3,8 @@
 // freedesktop trash and the local clock.
 #pragma once
 
+#include <QString>
+
 #include "platform/Platform.h"
 
 namespace quilo {
@@ -25,9 +27,19 @@ public:
     DateTime ToLocal(TimePoint t) override;
     std::string ShortDate(const DateTime& local) override;
     char ThousandsSeparator() override;
+    std::string TimeDesignator(bool pm) override;
     std::uint64_t HeapUsage() override;
     void Sleep(int milliseconds) override;
 };
+
+// A locale's digit-group separator as the Windows-1252 byte the launcher's
+// texts use: the code page's own byte for a character it has (0xA0 for the
+// no-break space), 0xA0 as well for the narrow and the figure no-break
+// space, and '\0' (no grouping) for any other character or for none.
+char AnsiGroupSeparator(const QString& separator);
+// A locale's AM or PM designator as Windows-1252 text; "AM" or "PM" when it
+// is empty or the code page cannot write it.
+std::string AnsiTimeDesignator(const QString& designator, bool pm);
 
 // Whether a file can be started as a program here: an executable native
 // binary or script, or a Windows image when wine is installed.

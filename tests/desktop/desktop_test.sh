@@ -1,0 +1,139 @@
+#!/usr/bin/env bash
+# The real launcher under a window manager (openbox on Xvfb), which the
+# offscreen platform of the GUI tests does not have:
+#   - the captions the window manager shows are exactly the windows' own
+#     ("Quillon Launcher" for the main window, nothing appended);
+#   - the text viewer (the change notes shown after an update) lays its outer
+#     frame, title bar included, on the main window's rectangle;
+#   - "quilo -reverse" passes "-reverse" on to the DOS monitor (Qt has an
+#     option of that name).
+# Usage: desktop_test.sh <quilo executable> <demo folder>. Exits 77 (skipped)
+# when Xvfb, openbox or the X tools are missing.
+set -euo pipefail
+QUILO=$1
+DEMO=$2
+
+for tool in Xvfb openbox xdotool xprop xwininfo; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "skipped: $tool is not installed"
+    exit 77
+  fi
+done
+
+WORK=$(mktemp -d)
+XVFB="" WM="" APP=""
+cleanup() {
+  [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
+  [[ -n "$WM" ]] && kill "$WM" 2>/dev/null || true
+  [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() { echo "FAILED: $*"; [[ -f "$INSTALL/quilo.log" ]] && tail -n 20 "$INSTALL/quilo.log"; exit 1; }
+
+# A fresh copy of the sample installation. Its quilo.ini names no last
+# version, so the launcher starts as just updated and shows its change notes
+# in the text viewer. The maker's host is a closed port: the start-up checks
+# fail at once.
+INSTALL="$WORK/qv"
+mkdir -p "$INSTALL" "$WORK/docs" "$WORK/desktop" "$WORK/home"
+cp -r "$DEMO/." "$INSTALL/"
+rm -rf "$INSTALL/site-src"
+cp "$QUILO" "$INSTALL/quilo"
+export HOME="$WORK/home" QUILO_MAKER_HOST=127.0.0.1:9
+export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
+export ASAN_OPTIONS=detect_leaks=0
+unset QT_QPA_PLATFORM
+
+exec 5>"$WORK/display"
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+XVFB=$!
+exec 5>&-
+for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
+[[ -s "$WORK/display" ]] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n 1 "$WORK/display")"
+
+openbox --sm-disable >/dev/null 2>&1 &
+WM=$!
+for _ in $(seq 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.1
+done
+xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || fail "openbox did not start"
+
+# await <title prefix>: the id of the first visible window whose name starts
+# with the text, waiting up to 30 s.
+await() {
+  local w=""
+  for _ in $(seq 300); do
+    w=$(xdotool search --onlyvisible --name "^$1" 2>/dev/null | head -n 1 || true)
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+# The caption the window manager shows (_NET_WM_NAME).
+caption() { xprop -id "$1" _NET_WM_NAME | sed -n 's/^_NET_WM_NAME(UTF8_STRING) = "\(.*\)"$/\1/p'; }
+# "left top width height" of a window's outer frame: its client area as X
+# places it, widened by the frame extents the window manager sets.
+outer() {
+  local info x y w h l=0 r=0 t=0 b=0 ext
+  info=$(xwininfo -id "$1")
+  x=$(sed -n 's/.*Absolute upper-left X: *\(-\?[0-9]*\).*/\1/p' <<<"$info")
+  y=$(sed -n 's/.*Absolute upper-left Y: *\(-\?[0-9]*\).*/\1/p' <<<"$info")
+  w=$(sed -n 's/.*Width: *\([0-9]*\).*/\1/p' <<<"$info")
+  h=$(sed -n 's/.*Height: *\([0-9]*\).*/\1/p' <<<"$info")
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  if [[ -n "$ext" ]]; then IFS=, read -r l r t b <<<"$ext"; fi
+  echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
+}
+top_extent() {
+  local ext
+  ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
+  [[ -n "$ext" ]] && cut -d, -f3 <<<"$ext" || echo 0
+}
+
+(cd "$INSTALL" && exec "$INSTALL/quilo" -reverse) >"$WORK/quilo.out" 2>&1 &
+APP=$!
+
+MAIN=$(await "Quillon Launcher") || fail "the main window did not appear"
+[[ "$(caption "$MAIN")" == "Quillon Launcher" ]] || fail "main window caption is \"$(caption "$MAIN")\""
+echo "ok: the main window's caption is \"Quillon Launcher\""
+
+VIEW=$(await "Your Quillon Start Program has been Updated") || fail "the change notes did not appear"
+[[ "$(caption "$VIEW")" == "Your Quillon Start Program has been Updated" ]] ||
+  fail "viewer caption is \"$(caption "$VIEW")\""
+echo "ok: the viewer's caption is its own title"
+
+# The viewer's frame settles once the window manager has framed it.
+want=$(outer "$MAIN")
+got=""
+for _ in $(seq 100); do
+  got=$(outer "$VIEW")
+  [[ "$got" == "$want" && "$(top_extent "$VIEW")" -gt 0 ]] && break
+  sleep 0.1
+done
+[[ "$(top_extent "$VIEW")" -gt 0 ]] || fail "openbox gave the viewer no frame, so nothing is checked"
+[[ "$got" == "$want" ]] || fail "viewer frame is at $got, the main window at $want (left top width height)"
+echo "ok: the viewer's frame covers the main window ($got)"
+
+xdotool key --window "$VIEW" Escape
+for _ in $(seq 100); do
+  xdotool search --onlyvisible --name "^Your Quillon Start Program" >/dev/null 2>&1 || break
+  sleep 0.1
+done
+
+# "Start Quillon", the first action panel.
+read -r mx my _ _ <<<"$(outer "$MAIN")"
+xdotool mousemove $((mx + 8 + 311 + 150)) $((my + 21 + 131 + 25))
+sleep 0.2
+xdotool click 1
+for _ in $(seq 100); do
+  [[ -f "$INSTALL/stand-in.log" ]] && grep -q "mbdosmon.exe" "$INSTALL/stand-in.log" && break
+  sleep 0.1
+done
+[[ -f "$INSTALL/stand-in.log" ]] || fail "the DOS monitor was not started"
+grep -q "mbdosmon.exe \[1\] \[-reverse\]$" "$INSTALL/stand-in.log" ||
+  fail "the DOS monitor got: $(cat "$INSTALL/stand-in.log")"
+echo "ok: the DOS monitor got \"1 -reverse\""
