@@ -50,10 +50,14 @@ run() {  # run <probe>
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 field() { grep "$1" "$2" | awk '{print $2}' | median; }
 
+# The copies are made before any run, so their writing does not fall into
+# a measurement.
+for i in $(seq "$N"); do copy_install "$WORK/qv$i"; done
+sync
 : >"$WORK/base.txt"; : >"$WORK/first.txt"; : >"$WORK/later.txt"
 for i in $(seq "$N"); do
   run "$BIN/startup_probe_baseline" >>"$WORK/base.txt"
-  dir="$WORK/qv$i"; copy_install "$dir"
+  dir="$WORK/qv$i"
   run "$dir/quilo" >>"$WORK/first.txt"
   run "$dir/quilo" >>"$WORK/later.txt"
 done
