@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Start-up cost of the launcher against a minimal Qt window of the same size:
-# time from process start to the window first shown, and resident memory
-# after two idle seconds; medians of N runs (default 15) each, and the ratios.
-# Every launcher run gets a fresh copy of the sample installation (a first
-# run of the day); SECOND_RUN=1 reuses one copy so the log is appended to.
+# Start-up cost of the launcher against the floor: a frameless Qt window of
+# the same size (700 by 520) that decodes and shows the same backdrop picture
+# and draws five labels (bench/startup_probe.cpp). Measures the time from
+# process start to the window first exposed, and resident memory after two
+# idle seconds; medians of N rounds (default 15), and the ratios.
+# Each round runs the floor, then the launcher twice on a fresh copy of the
+# sample installation: a first start of the day (the copy holds a log of
+# yesterday, which is replaced) and a later start (the day's log is
+# continued). The copy has run this version before (no change notes).
 # The start-up checks run after the window is shown, against a closed port on
 # this machine (QUILO_MAKER_HOST=127.0.0.1:9, as for a user who is offline);
 # CHECKS=off switches them off in the copy's quilo.ini.
@@ -14,52 +18,56 @@ ROOT=$(pwd)
 N=${N:-15}
 cmake --preset release >/dev/null
 cmake --build --preset release --target startup_probe_quilo startup_probe_baseline >/dev/null
+VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$ROOT/build/release/CMakeCache.txt")
 
+WORK=$(mktemp -d)
+XVFB=""
+trap 'rm -rf "$WORK"; [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true' EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
   Xvfb :96 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   XVFB=$!
-  trap 'kill $XVFB 2>/dev/null || true' EXIT
   export DISPLAY=:96
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 
-WORK=$(mktemp -d)
-trap 'rm -rf "$WORK"; kill ${XVFB:-0} 2>/dev/null || true' EXIT
 BIN="$ROOT/build/release/bench"
 export QUILO_MAKER_HOST=${QUILO_MAKER_HOST:-127.0.0.1:9}
 export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
 mkdir -p "$WORK/docs" "$WORK/desktop"
 copy_install() {  # copy_install <dir>
   mkdir -p "$1"; cp -r "$ROOT/demo/." "$1/"; cp "$BIN/startup_probe_quilo" "$1/quilo"
-  if [[ "${CHECKS:-on}" == off ]]; then printf '[quilo]\r\ncheckinternet=0\r\n' > "$1/quilo.ini"; fi
+  local checks=1
+  [[ "${CHECKS:-on}" == off ]] && checks=0
+  printf '[quilo]\r\ncheckinternet=%s\r\nlastversion=%s\r\n' "$checks" "$VERSION" > "$1/quilo.ini"
+  printf 'an earlier day\r\n' > "$1/quilo.log"
+  touch -d yesterday "$1/quilo.log"
 }
 
 run() {  # run <probe>
-  local start
-  start=$(date +%s%6N)
-  "$1" "$start"
+  "$1" "$(date +%s%6N)"
 }
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
+field() { grep "$1" "$2" | awk '{print $2}' | median; }
 
-: >"$WORK/base.txt"; : >"$WORK/quilo.txt"
-copy_install "$WORK/qv-shared"
+# The copies are made before any run, so their writing does not fall into
+# a measurement.
+for i in $(seq "$N"); do copy_install "$WORK/qv$i"; done
+sync
+: >"$WORK/base.txt"; : >"$WORK/first.txt"; : >"$WORK/later.txt"
 for i in $(seq "$N"); do
   run "$BIN/startup_probe_baseline" >>"$WORK/base.txt"
-  if [[ "${SECOND_RUN:-0}" == 1 ]]; then
-    dir="$WORK/qv-shared"
-  else
-    dir="$WORK/qv$i"; copy_install "$dir"
-  fi
-  run "$dir/quilo" >>"$WORK/quilo.txt"
+  dir="$WORK/qv$i"
+  run "$dir/quilo" >>"$WORK/first.txt"
+  run "$dir/quilo" >>"$WORK/later.txt"
 done
 
-bt=$(grep shown_ms "$WORK/base.txt" | awk '{print $2}' | median)
-qt=$(grep shown_ms "$WORK/quilo.txt" | awk '{print $2}' | median)
-bm=$(grep rss_kib "$WORK/base.txt" | awk '{print $2}' | median)
-qm=$(grep rss_kib "$WORK/quilo.txt" | awk '{print $2}' | median)
-echo "runs: $N each"
-echo "baseline: shown after $bt ms, idle RSS $bm KiB"
-echo "quilo:    shown after $qt ms, idle RSS $qm KiB"
-awk -v a="$qt" -v b="$bt" 'BEGIN {printf "time ratio:   %.2f\n", a / b}'
-awk -v a="$qm" -v b="$bm" 'BEGIN {printf "memory ratio: %.2f\n", a / b}'
+bt=$(field shown_ms "$WORK/base.txt"); bm=$(field rss_kib "$WORK/base.txt")
+echo "rounds: $N"
+echo "floor:        shown after $bt ms, idle RSS $bm KiB"
+for k in first later; do
+  qt=$(field shown_ms "$WORK/$k.txt"); qm=$(field rss_kib "$WORK/$k.txt")
+  printf '%-13s shown after %s ms, idle RSS %s KiB; ratios: time %s, memory %s\n' "$k start:" "$qt" "$qm" \
+    "$(awk -v a="$qt" -v b="$bt" 'BEGIN {printf "%.2f", a / b}')" \
+    "$(awk -v a="$qm" -v b="$bm" 'BEGIN {printf "%.2f", a / b}')"
+done

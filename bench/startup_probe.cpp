@@ -1,24 +1,44 @@
 // Start-up probe: shows either the launcher's main window (on the
-// installation that holds this executable) or, built as the baseline, an
-// empty frameless Qt window of the same size; prints how long after the
+// installation that holds this executable) or, built as the baseline, the
+// floor to compare it with: a frameless Qt window of the same size that
+// decodes and shows the same backdrop picture and draws five labels with the
+// panels' texts where the launcher has its panels. Prints how long after the
 // moment given in argv[1] (CLOCK_REALTIME in microseconds, taken by the
 // harness just before it started this process) the window was first exposed,
 // then idles for two seconds and prints the resident memory.
+//
+// With "hover" as argv[2] (launcher only, X11) it measures instead how soon
+// the window answers the pointer: the pointer is parked outside the window
+// before it is shown; when the window is first exposed a helper thread warps
+// it onto the first action panel through its own X connection, as a user's
+// mouse would move it, and the probe prints the time from that expose until
+// the panel is painted in its hover colour (white), then ends. It also prints
+// when the start-up work (the posted idle call on the window) began, so a
+// run in which the hover was answered before that work can be told apart.
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #ifdef QUILO_PROBE
+#include <xcb/xcb.h>
+
 #include "app/Launcher.h"
+#include "app/LauncherDialogs.h"
 #include "app/QuiloApplication.h"
 #include "app/fmMain.h"
 #include "platform/host/HostPlatform.h"
-#include "app/LauncherDialogs.h"
 #include "widgets/Widgets.h"
 #else
 #include <QApplication>
@@ -39,30 +59,120 @@ long ResidentKiB() {
     return -1;
 }
 
+double MillisSince(long long micros) { return double(NowMicros() - micros) / 1000.0; }
+
+#ifdef QUILO_PROBE
+// Moves the X pointer to a point of the root window through a connection of
+// its own (callable from any thread; the window's own connection is Qt's).
+void WarpPointer(int x, int y) {
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (!xcb_connection_has_error(c)) {
+        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        xcb_warp_pointer(c, XCB_NONE, screen->root, 0, 0, 0, 0, std::int16_t(x), std::int16_t(y));
+        // A round trip makes sure the server has moved the pointer.
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    }
+    xcb_disconnect(c);
+}
+
+// Watches the first panel and the window's posted calls in hover mode.
+class HoverWatch : public QObject {
+public:
+    HoverWatch(QWidget* window, quilo::ActionPanel* panel) : window_(window), panel_(panel) {}
+
+    void Exposed(long long at) {
+        exposed_ = at;
+        const QPoint target = panel_->mapToGlobal(panel_->rect().center());
+        mover_ = std::thread([target] { WarpPointer(target.x(), target.y()); });
+    }
+
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (exposed_ && idleAt_ < 0 && o == window_ && e->type() == QEvent::MetaCall)
+            idleAt_ = MillisSince(exposed_);
+        if (exposed_ && o == panel_ && e->type() == QEvent::Paint && !answered_ &&
+            panel_->color() == QColor(Qt::white)) {
+            answered_ = true;
+            std::printf("idle_ms %.2f\nanswered_ms %.2f\n", idleAt_, MillisSince(exposed_));
+            std::fflush(stdout);
+            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+        }
+        return false;
+    }
+
+    ~HoverWatch() override {
+        if (mover_.joinable()) mover_.join();
+    }
+
+private:
+    QWidget* window_;
+    quilo::ActionPanel* panel_;
+    long long exposed_ = 0;
+    double idleAt_ = -1;
+    bool answered_ = false;
+    std::thread mover_;
+};
+#else
+// The floor: the backdrop picture decoded from the same resource and shown at
+// the launcher's main panel position, and five labels with the panels' texts.
+class Floor : public QWidget {
+public:
+    Floor() : backdrop_(QStringLiteral(":/images/backdrop.png")) {
+        setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+        setFixedSize(700, 520);
+        const char* texts[] = {"Start Quillon\u2122", "View Quick Start Guide", "View PDF Manual",
+                               "Start Vorizor Odedizu", "Go to www.marrowby.com"};
+        const int tops[] = {131, 202, 275, 347, 418};
+        for (int i = 0; i < 5; ++i) {
+            auto* label = new QLabel(QString::fromUtf8(texts[i]), this);
+            label->setGeometry(8 + 311 + 52, 21 + tops[i], 310, 51);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(128, 0, 0));
+        painter.drawPixmap(8, 21, backdrop_);
+    }
+
+private:
+    QPixmap backdrop_;
+};
+#endif
+
 class ExposeWatch : public QObject {
 public:
-    explicit ExposeWatch(long long start) : start_(start) {}
+    ExposeWatch(long long start, bool hover) : start_(start), hover_(hover) {}
+    std::function<void(long long)> onExposed;
+
     bool eventFilter(QObject* o, QEvent* e) override {
         if (!done_ && e->type() == QEvent::Expose && static_cast<QWindow*>(o)->isExposed()) {
             done_ = true;
-            std::printf("shown_ms %.2f\n", double(NowMicros() - start_) / 1000.0);
-            QTimer::singleShot(2000, [] {
-                std::printf("rss_kib %ld\n", ResidentKiB());
-                std::fflush(stdout);
-                QCoreApplication::quit();
-            });
+            const long long now = NowMicros();
+            std::printf("shown_ms %.2f\n", double(now - start_) / 1000.0);
+            std::fflush(stdout);
+            if (onExposed) onExposed(now);
+            if (!hover_) {
+                QTimer::singleShot(2000, [] {
+                    std::printf("rss_kib %ld\n", ResidentKiB());
+                    std::fflush(stdout);
+                    QCoreApplication::quit();
+                });
+            }
         }
         return false;
     }
 
 private:
     long long start_;
+    bool hover_;
     bool done_ = false;
 };
 }  // namespace
 
 int main(int argc, char** argv) {
     long long start = argc > 1 ? std::stoll(argv[1]) : NowMicros();
+    const bool hover = argc > 2 && std::strcmp(argv[2], "hover") == 0;
 #ifdef QUILO_PROBE
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
@@ -73,16 +183,34 @@ int main(int argc, char** argv) {
     auto window = std::make_unique<quilo::TMainForm>("");
 #else
     QApplication app(argc, argv);
-    auto window = std::make_unique<QWidget>();
-    window->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    window->setFixedSize(700, 520);
+    if (hover) {
+        std::fprintf(stderr, "hover needs the launcher probe\n");
+        return 2;
+    }
+    auto window = std::make_unique<Floor>();
 #endif
     window->setAttribute(Qt::WA_NativeWindow);
-    ExposeWatch watch(start);
+    ExposeWatch watch(start, hover);
     window->windowHandle()->installEventFilter(&watch);
+#ifdef QUILO_PROBE
+    std::unique_ptr<HoverWatch> hoverWatch;
+    if (hover) {
+        auto* panel = window->findChild<quilo::ActionPanel*>(QStringLiteral("pn1"));
+        if (!panel) {
+            std::fprintf(stderr, "no panel pn1\n");
+            return 2;
+        }
+        WarpPointer(0, 0);  // outside the centred window
+        hoverWatch = std::make_unique<HoverWatch>(window.get(), panel);
+        panel->installEventFilter(hoverWatch.get());
+        window->installEventFilter(hoverWatch.get());
+        watch.onExposed = [&hoverWatch](long long at) { hoverWatch->Exposed(at); };
+    }
+#endif
     window->show();
     int rc = app.exec();
 #ifdef QUILO_PROBE
+    hoverWatch.reset();
     window.reset();
     quilo::SetDialogService(nullptr);
     quilo::SetPlatform(nullptr);

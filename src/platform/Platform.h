@@ -77,8 +77,10 @@ public:
     // The desktop's work area (the screen less panels and task bars).
     virtual Rect DesktopWorkArea() = 0;
 
-    // Opens a file with an exclusive lock; null when it cannot be opened or
-    // another program holds it. With create, an existing file is replaced.
+    // Opens a file for appending and takes an exclusive lock on it without
+    // waiting; null when it cannot be opened or another program holds the
+    // lock. With create, a missing file is made; an existing file is never
+    // cut short, so a writer that finds the file locked changes nothing.
     virtual std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) = 0;
 
     // Replaces the file's whole content through a temporary file in the same

@@ -1,18 +1,18 @@
 // The diagnostic log: process-wide state, the daily file and the line format
-// "stamp + indent + text + [Mem: n]". A log line is written by opening the
-// file with an exclusive lock, appending and closing it again, so another
-// copy of the program (or a viewer holding the file) costs the entry, never
-// the run.
+// "stamp + indent + text + [Mem: n]". A log line is written through one open
+// of the file that takes an exclusive lock without waiting, appends and
+// closes again, so another copy of the program (or a viewer holding the
+// lock) costs the entry, never the run, and an entry costs no pause.
 #include "support/uLogging.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace quilo {
 namespace {
 
-constexpr int kDefaultProbeWait = 100;
 constexpr std::size_t kMaxIndentStep = 44;
 
 struct LogState {
@@ -23,7 +23,6 @@ struct LogState {
     std::string build;
     std::string indent;
     bool fullDateStamps = false;
-    int probeWait = kDefaultProbeWait;
 };
 
 LogState g_log;
@@ -58,19 +57,12 @@ std::string ElapsedStamp() {
     return Clock(int(ms / 3600000), int(ms / 60000 % 60), int(ms / 1000 % 60), int(ms % 1000));
 }
 
-// An existing log is opened, released, waited on and opened again, so a
-// program that only just let go of it has time to finish its own write.
-std::unique_ptr<LockedFile> OpenStreamProbed(const std::string& path) {
-    Platform& p = ThePlatform();
-    auto file = p.OpenExclusive(path, false);
-    if (!file) return nullptr;
-    file.reset();
-    p.Sleep(g_log.probeWait);
-    return p.OpenExclusive(path, false);
-}
-
+// The log is opened once per entry: made when missing, locked without
+// waiting (a lock held elsewhere drops the entry), and the same descriptor
+// appends the line. A probe that let go of the file and waited before
+// opening it again would only cost time and leave a gap in which another
+// program could take the file.
 std::unique_ptr<LockedFile> OpenLog() {
-    if (FileExists(g_log.filePath)) return OpenStreamProbed(g_log.filePath);
     return ThePlatform().OpenExclusive(g_log.filePath, true);
 }
 
@@ -112,6 +104,51 @@ bool SameDay(const DateTime& a, const DateTime& b) {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
+// A folder as whole path components: whether it starts at the top of the
+// file system, and its names (repeated separators and "." steps dropped).
+struct FolderPath {
+    bool absolute = false;
+    std::vector<std::string> names;
+};
+
+FolderPath SplitFolder(const std::string& folder) {
+    FolderPath result;
+    result.absolute = !folder.empty() && folder.front() == kPathSep;
+    std::size_t pos = 0;
+    while (pos < folder.size()) {
+        std::size_t end = folder.find(kPathSep, pos);
+        if (end == std::string::npos) end = folder.size();
+        std::string name = folder.substr(pos, end - pos);
+        if (!name.empty() && name != ".") result.names.push_back(name);
+        pos = end + 1;
+    }
+    return result;
+}
+
+// True when the folder is the base folder or lies below it, by whole
+// components ("/var/opt/qv/" is not below "/opt/", "/optional/" is not
+// "/opt/").
+bool AtOrBelow(const FolderPath& folder, const FolderPath& base) {
+    return folder.absolute == base.absolute && folder.names.size() >= base.names.size() &&
+           std::equal(base.names.begin(), base.names.end(), folder.names.begin());
+}
+
+bool SameFolder(const FolderPath& a, const FolderPath& b) {
+    return a.absolute == b.absolute && a.names == b.names;
+}
+
+// Where the log may not live (both sides lower case): a folder without a name
+// (none at all, or the top of the file system), the system root, and the
+// program-files folder with everything below it.
+bool IsInvalidLogFolder(const std::string& folder) {
+    const FolderPath path = SplitFolder(folder);
+    if (path.names.empty()) return true;
+    const std::string root = ThePlatform().SystemRoot();
+    if (!root.empty() && SameFolder(path, SplitFolder(LowerCase(root)))) return true;
+    const std::string programFiles = ProgramFilesFolder();
+    return !programFiles.empty() && AtOrBelow(path, SplitFolder(programFiles));
+}
+
 }  // namespace
 
 void InitLogging(const std::string& baseName, bool forceEnable, bool fullDateStamps) {
@@ -125,12 +162,10 @@ void InitLogging(const std::string& baseName, bool forceEnable, bool fullDateSta
     g_log.indent.clear();
     g_log.build = ExeVersionText();
 
-    // The log lives beside the program; a drive root or the read-only
+    // The log lives beside the program; the system root or the read-only
     // program-files tree means the installation is broken.
     const std::string folder = ExtractFilePath(g_log.fileName);
-    const std::string programFiles = ProgramFilesFolder();
-    if (folder.size() < 4 || (!programFiles.empty() && folder.find(programFiles) != std::string::npos))
-        throw AssertionError("Invalid log file location - " + folder);
+    if (IsInvalidLogFolder(folder)) throw AssertionError("Invalid log file location - " + folder);
 
     std::string dir = ExtractFilePath(g_log.filePath);
     EnsureDirExists(dir);
@@ -168,11 +203,6 @@ std::string LogFileName() {
 std::string LogFilePath() {
     std::lock_guard<std::recursive_mutex> lock(g_logMutex);
     return g_log.filePath;
-}
-
-void SetLogProbeWait(int milliseconds) {
-    std::lock_guard<std::recursive_mutex> lock(g_logMutex);
-    g_log.probeWait = milliseconds;
 }
 
 void ResetLogging() {

@@ -10,8 +10,9 @@
 namespace quilo {
 
 // Starts logging (once per process). Raises AssertionError
-// "Invalid log file location - <folder>" for a drive root or a folder under
-// the program-files folder.
+// "Invalid log file location - <folder>" for the system root, a folder
+// without a name, or the program-files folder and any folder below it (whole
+// path components).
 void InitLogging(const std::string& baseName, bool forceEnable, bool fullDateStamps);
 
 // Writes one entry; the result is the indent followed by the text, or empty
@@ -27,9 +28,7 @@ std::string LogFileName();
 // system spells it).
 std::string LogFilePath();
 
-// Settings of the unit for tests: the wait of the exclusive-open probe
-// (100 ms in the program) and a full reset of the process-wide state.
-void SetLogProbeWait(int milliseconds);
+// A full reset of the process-wide state, for tests.
 void ResetLogging();
 
 }  // namespace quilo

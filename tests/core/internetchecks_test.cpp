@@ -74,7 +74,6 @@ protected:
     // Starts a run of the program: logging and the store.
     tConfigData& Start() {
         ResetLogging();
-        SetLogProbeWait(0);
         CreateConfig(platform.exePath);
         seen_ = LogTexts(LogPath()).size();
         return *ConfigData;

@@ -58,7 +58,6 @@ TEST(LocalPathOfUrl, DecodesLocalFileUrls) {
 class LaunchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLogProbeWait(0);
         folder = platform.Root() + "qv/";
     }
     void TearDown() override {

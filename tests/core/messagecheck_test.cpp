@@ -54,7 +54,6 @@ protected:
     // A run of the program that is not its first (no change notes).
     tConfigData& Start() {
         ResetLogging();
-        SetLogProbeWait(0);
         platform.WriteFile("qv/quilo.ini", "[quilo]\r\nlastversion=" + platform.version + "\r\n");
         CreateConfig(platform.exePath);
         return *ConfigData;

@@ -2,6 +2,10 @@
 // checks of the log's location.
 #include "support/uLogging.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +19,28 @@ namespace {
 
 const std::string kFirst = "Logging Initialized. Build 3.56.0.4";
 const std::string kMem = "[Mem: 2,345,678]";
+
+// The log as another program holds it: its own open of the file with an
+// exclusive flock (a lock of that open file description, not of this one).
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~HeldLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    HeldLock(const HeldLock&) = delete;
+    HeldLock& operator=(const HeldLock&) = delete;
+    bool Locked() const { return locked_; }
+
+private:
+    int fd_;
+    bool locked_ = false;
+};
+
+// Whether another program could take the file's lock at once.
+bool FreeToLock(const std::string& path) { return HeldLock(path).Locked(); }
 
 class LoggingTest : public ::testing::Test {
 protected:
@@ -31,11 +57,8 @@ protected:
         fs::last_write_time(path, file_clock::from_sys(system_clock::time_point(day + hours(hour))));
     }
 
-    // Starts logging on a fresh file and forgets the probe waits so far.
-    void Start(bool fullDateStamps = false) {
-        InitLogging("", true, fullDateStamps);
-        platform.sleeps.clear();
-    }
+    // Starts logging on a fresh file.
+    void Start(bool fullDateStamps = false) { InitLogging("", true, fullDateStamps); }
 
     test::TestPlatform platform;  // clock: 13 Dec 2026 10:00:00.000 UTC, local = UTC
 };
@@ -45,7 +68,7 @@ TEST_F(LoggingTest, ANewLogBeginsWithTheFullFormFirstLine) {
     EXPECT_EQ(Log(), "261213 10:00:00.000 " + kFirst + kMem + "\r\n");
     EXPECT_EQ(LogFilePath(), LogPath());
     EXPECT_EQ(LogFileName(), LowerCase(LogPath()));
-    EXPECT_TRUE(platform.sleeps.empty()) << "a new file is created without the probe";
+    EXPECT_TRUE(platform.sleeps.empty());
 }
 
 TEST_F(LoggingTest, YesterdaysLogIsReplaced) {
@@ -59,9 +82,9 @@ TEST_F(LoggingTest, TodaysLogIsContinuedAfterABlankLine) {
     platform.WriteFile(LogPath(), "earlier\r\n");
     SetModified(LogPath(), 2026, 12, 13, 8);
     InitLogging("", true, false);
-    // Each append to an existing file waits out the probe (100 ms here).
-    EXPECT_EQ(Log(), "earlier\r\n\r\n261213 10:00:00.200 " + kFirst + kMem + "\r\n");
-    EXPECT_EQ(platform.sleeps, (std::vector<int>{100, 100}));
+    // Appending to an existing file costs no pause: the clock has not moved.
+    EXPECT_EQ(Log(), "earlier\r\n\r\n261213 10:00:00.000 " + kFirst + kMem + "\r\n");
+    EXPECT_TRUE(platform.sleeps.empty());
 }
 
 TEST_F(LoggingTest, TheDayIsTheLocalDay) {
@@ -97,10 +120,10 @@ TEST_F(LoggingTest, LaterLinesShowTheTimeSinceTheStart) {
     platform.Advance(24 * 3600000);  // hours wrap at a day
     LogStr("Fourth");
     EXPECT_EQ(Log(), "261213 10:00:00.000 " + kFirst + kMem + "\r\n" +
-                         "00:00:00.100 Second" + kMem + "\r\n" +
-                         "03:25:08.090 Third" + kMem + "\r\n" +
-                         "03:25:08.190 Fourth" + kMem + "\r\n");
-    EXPECT_EQ(platform.sleeps, (std::vector<int>{100, 100, 100}));
+                         "00:00:00.000 Second" + kMem + "\r\n" +
+                         "03:25:07.890 Third" + kMem + "\r\n" +
+                         "03:25:07.890 Fourth" + kMem + "\r\n");
+    EXPECT_TRUE(platform.sleeps.empty()) << "no entry waits";
 }
 
 TEST_F(LoggingTest, FullDateStampsWhenAsked) {
@@ -110,8 +133,8 @@ TEST_F(LoggingTest, FullDateStampsWhenAsked) {
     platform.SetUtc(DateTime{2027, 1, 2, 3, 4, 5, 6});
     LogStr("Next");
     EXPECT_EQ(Log(), "261213 10:00:00.123 " + kFirst + kMem + "\r\n" +
-                         "261213 10:00:00.223 Entry" + kMem + "\r\n" +
-                         "270102 03:04:05.106 Next" + kMem + "\r\n");
+                         "261213 10:00:00.123 Entry" + kMem + "\r\n" +
+                         "270102 03:04:05.006 Next" + kMem + "\r\n");
 }
 
 TEST_F(LoggingTest, AnEmptyEntryIsABareLineBreak) {
@@ -126,7 +149,7 @@ TEST_F(LoggingTest, AnEmptyTextWithIndentIsStillStamped) {
     LogStr("Open", 1);
     const std::string before = Log();
     EXPECT_EQ(LogStr(""), "--");
-    EXPECT_EQ(Log(), before + "00:00:00.200 --" + kMem + "\r\n");
+    EXPECT_EQ(Log(), before + "00:00:00.000 --" + kMem + "\r\n");
 }
 
 TEST_F(LoggingTest, LevelsOpenAfterAndCloseBeforeTheLine) {
@@ -137,7 +160,7 @@ TEST_F(LoggingTest, LevelsOpenAfterAndCloseBeforeTheLine) {
     EXPECT_EQ(LogStr("Deepest"), "------Deepest");
     EXPECT_EQ(LogStr("Back", -2), "--Back");
     EXPECT_EQ(LogStr("End", -1), "End");
-    EXPECT_NE(Log().find("00:00:00.400 ------Deepest" + kMem + "\r\n"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("00:00:00.000 ------Deepest" + kMem + "\r\n"), std::string::npos) << Log();
 }
 
 TEST_F(LoggingTest, ClosingMoreLevelsThanOpenStopsAtNone) {
@@ -179,21 +202,25 @@ TEST_F(LoggingTest, EntriesAreLostWhileAnotherProgramHoldsTheFile) {
     Start();
     const std::string before = Log();
     {
-        auto held = ThePlatform().OpenExclusive(LogPath(), false);
-        ASSERT_TRUE(held);
+        HeldLock held(LogPath());
+        ASSERT_TRUE(held.Locked());
         EXPECT_EQ(LogStr("lost", 1), "");
         EXPECT_EQ(LogFmt("lost %d", {2}), "");
+        EXPECT_EQ(LogStr(""), "");
     }
     EXPECT_EQ(Log(), before);
+    EXPECT_TRUE(platform.sleeps.empty()) << "a held lock is not waited for";
     EXPECT_EQ(LogStr("kept"), "--kept") << "the level still changed";
+    EXPECT_EQ(Log(), before + "00:00:00.000 --kept" + kMem + "\r\n");
 }
 
-TEST_F(LoggingTest, TheProbeWaitIsSettable) {
+TEST_F(LoggingTest, TheFileIsFreeBetweenEntries) {
     Start();
-    SetLogProbeWait(5);
-    LogStr("x");
-    EXPECT_EQ(platform.sleeps, std::vector<int>{5});
-    EXPECT_NE(Log().find("00:00:00.005 x"), std::string::npos);
+    EXPECT_TRUE(FreeToLock(LogPath()));
+    LogStr("Open", 1);
+    EXPECT_TRUE(FreeToLock(LogPath()));
+    EXPECT_EQ(LogStr("Entry"), "--Entry");
+    EXPECT_TRUE(FreeToLock(LogPath()));
 }
 
 TEST_F(LoggingTest, TheHeapFigureIsGroupedByTheLocale) {
@@ -215,26 +242,80 @@ TEST_F(LoggingTest, TheFileIsOpenedAsSpelledAndShownInLowerCase) {
     EXPECT_EQ(test::ReadFile(LogFilePath()), "261213 10:00:00.000 " + kFirst + kMem + "\r\n");
 }
 
-TEST_F(LoggingTest, ADriveRootIsNoPlaceForTheLog) {
-    try {
-        InitLogging("/quilo.exe", true, false);
-        FAIL() << "no exception";
-    } catch (const AssertionError& e) {
-        EXPECT_STREQ(e.what(), "Invalid log file location - /");
-    }
-    EXPECT_EQ(LogFileName(), "/quilo.log") << "the name is kept for the error report";
-    EXPECT_THROW(InitLogging("c:\\Quilo.exe", true, false), AssertionError);
+// Where the log may live. "<r>" stands for the test's temporary root, which is
+// also the system root unless the case names another one.
+struct LocationCase {
+    const char* exe;           // the program's path
+    const char* programFiles;  // the program-files folder
+    const char* systemRoot;    // the system root, with its separator
+    bool refused;
+};
+
+const LocationCase kLocations[] = {
+    // The program-files folder and everything below it, by whole components.
+    {"/opt/qv/quilo.exe", "/opt", "<r>", true},
+    {"/opt/quilo.exe", "/opt", "<r>", true},
+    {"/opt/Quillon/QV/quilo.exe", "/opt/", "<r>", true},
+    {"<r>Opt/QV/quilo.exe", "<r>opt", "<r>", true},
+    {"<r>opt//qv/./quilo.exe", "<r>opt", "<r>", true},
+    // Folders that only contain the program-files folder's name.
+    {"<r>var/opt/qv/quilo.exe", "/opt", "<r>", false},
+    {"<r>home/ann/opt/quillon/quilo.exe", "/opt", "<r>", false},
+    {"<r>optional/qv/quilo.exe", "<r>opt", "<r>", false},
+    {"<r>opt-qv/quilo.exe", "<r>opt", "<r>", false},
+    // The system root, and the top of the file system; folders below them
+    // are fine however short their names.
+    {"<r>quilo.exe", "/opt", "<r>", true},
+    {"<r>Sys/quilo.exe", "/opt", "<r>sys/", true},
+    {"<r>sys/qv/quilo.exe", "/opt", "<r>sys/", false},
+    {"/quilo.exe", "/opt", "<r>", true},
+    {"<r>q/quilo.exe", "/opt", "<r>", false},
+};
+
+std::string Rooted(const std::string& text, const std::string& root) {
+    return text.rfind("<r>", 0) == 0 ? root + text.substr(3) : text;
 }
 
-TEST_F(LoggingTest, TheProgramFilesFolderIsNoPlaceForTheLog) {
-    platform.programFiles = platform.Root() + "Opt";
-    const std::string folder = LowerCase(platform.Root() + "Opt/QV/");
-    try {
-        InitLogging(platform.Root() + "Opt/QV/quilo.exe", true, false);
-        FAIL() << "no exception";
-    } catch (const AssertionError& e) {
-        EXPECT_EQ(std::string(e.what()), "Invalid log file location - " + folder);
+TEST_F(LoggingTest, TheLogFolderIsRefusedOnlyAtTheRootOrInProgramFiles) {
+    for (const LocationCase& c : kLocations) {
+        SCOPED_TRACE(c.exe);
+        ResetLogging();
+        platform.programFiles = Rooted(c.programFiles, platform.Root());
+        platform.systemRoot = Rooted(c.systemRoot, platform.Root());
+        const std::string exe = Rooted(c.exe, platform.Root());
+        const std::string folder = LowerCase(ExtractFilePath(exe));
+        if (c.refused) {
+            try {
+                InitLogging(exe, true, false);
+                ADD_FAILURE() << "accepted";
+            } catch (const AssertionError& e) {
+                EXPECT_EQ(std::string(e.what()), "Invalid log file location - " + folder);
+            }
+            EXPECT_EQ(LogFileName(), LowerCase(ChangeFileExt(exe, ".log")))
+                << "the name is kept for the error report";
+            EXPECT_FALSE(fs::exists(ChangeFileExt(exe, ".log")));
+        } else {
+            EXPECT_NO_THROW(InitLogging(exe, true, false));
+            EXPECT_EQ(test::ReadFile(ChangeFileExt(exe, ".log")),
+                      "261213 10:00:00.000 " + kFirst + kMem + "\r\n");
+        }
     }
+}
+
+// A folder with a short name is no drive root: the program started by a
+// relative path "q/quilo" logs into "q/".
+TEST_F(LoggingTest, AShortFolderNameIsAccepted) {
+    const fs::path before = fs::current_path();
+    fs::current_path(platform.Root());
+    EXPECT_NO_THROW(InitLogging("q/quilo.exe", true, false));
+    fs::current_path(before);
+    EXPECT_EQ(test::ReadFile(platform.Root() + "q/quilo.log"),
+              "261213 10:00:00.000 " + kFirst + kMem + "\r\n");
+}
+
+TEST_F(LoggingTest, ARefusedFolderIsNotCreated) {
+    platform.programFiles = platform.Root() + "Opt";
+    EXPECT_THROW(InitLogging(platform.Root() + "Opt/QV/quilo.exe", true, false), AssertionError);
     EXPECT_FALSE(fs::exists(platform.Root() + "Opt")) << "the folder was not created";
 }
 

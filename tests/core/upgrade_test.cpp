@@ -84,7 +84,6 @@ protected:
     }
     tConfigData& Start(const std::string& key) {
         ResetLogging();
-        SetLogProbeWait(0);
         CreateConfig(platform.exePath);
         ConfigData->WriteString("quilo", "makerkey", key);
         ConfigData->InternetChecks();

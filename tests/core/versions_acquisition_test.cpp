@@ -56,7 +56,6 @@ protected:
         saved_ = DefaultWebTimeouts();
         SetDefaultWebTimeouts({5, 2});
         ResetLogging();
-        SetLogProbeWait(0);
         platform.SetLocal({2026, 12, 13, 10, 0, 0, 0});
         InitLogging("", true, false);
         fs::create_directories(shared);

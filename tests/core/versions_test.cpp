@@ -57,7 +57,6 @@ class VersionsFormatTest : public ::testing::Test {
 protected:
     VersionsFormatTest() {
         ResetLogging();
-        SetLogProbeWait(0);
         InitLogging("", true, false);
         data.FUrl = "127.0.0.1:8443/exes/mbvers.dat";
     }

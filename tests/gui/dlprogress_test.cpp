@@ -182,7 +182,6 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     // Slow enough that the window is there to be paused.
     site.Server().SetRate(4 * 1024 * 1024);
     ResetLogging();
-    SetLogProbeWait(0);
     CreateConfig(platform.exePath);
     ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
     ASSERT_TRUE(ConfigData->InternetChecks());

@@ -37,7 +37,6 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLogProbeWait(0);
         RegisterFonts();
         for (int i = 1; i <= 13; ++i) {
             char name[32];
@@ -555,7 +554,6 @@ namespace {
 TEST(LauncherRun, InvalidLogLocationIsShownAndEndsWithAnError) {
     TestPlatform platform;
     ScriptedDialogs dialogs;
-    SetLogProbeWait(0);
     // The program's folder lies inside the program-files folder.
     platform.programFiles = platform.Root() + "qv";
     EXPECT_EQ(RunLauncher(""), 1);

@@ -71,7 +71,6 @@ std::string Hex(const std::string& bytes) {
 class ViewAlertTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        SetLogProbeWait(0);
         RegisterFonts();
         InitLogging("", true, false);
         folder = platform.Root() + "msgs/";

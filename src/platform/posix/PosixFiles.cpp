@@ -22,8 +22,8 @@ public:
     explicit PosixLockedFile(int fd) : fd_(fd) {}
     ~PosixLockedFile() override { ::close(fd_); }  // closing releases the lock
 
+    // The descriptor is in append mode: every write lands at the end.
     bool Append(const std::string& bytes) override {
-        if (::lseek(fd_, 0, SEEK_END) < 0) return false;
         const char* p = bytes.data();
         std::size_t left = bytes.size();
         while (left > 0) {
@@ -44,15 +44,21 @@ private:
 
 }  // namespace
 
+// One open, one lock on the descriptor that then writes: there is no moment
+// between a check and the write in which another program could take the
+// file. The lock belongs to this open file description, so it holds against
+// every other open of the file, in this process or another, and closing the
+// descriptor releases it. The file is never truncated, so creating a file
+// that another program has just made and locked leaves its content alone.
 std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) {
-    int flags = O_RDWR | O_CLOEXEC | (create ? O_CREAT : 0);
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return nullptr;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    if (create && ::ftruncate(fd, 0) != 0) {
+    int locked;
+    do {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
         ::close(fd);
         return nullptr;
     }
