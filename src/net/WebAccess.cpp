@@ -81,6 +81,10 @@ bool HasLineBreak(const std::string& s) {
 
 using Clock = std::chrono::steady_clock;
 
+// A request of a time-limited download is started only with at least this
+// much of the limit left.
+constexpr long kLastRequestMinimumMs = 100;
+
 // The end of a transfer's total time limit.
 Clock::time_point DeadlineAfter(long seconds) { return Clock::now() + std::chrono::seconds(seconds); }
 
@@ -479,6 +483,9 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
         // A transfer counts only when every announced byte arrived, whatever
         // libcurl reported after that (the rest of the connection is not ours).
         if (state.announced && state.position >= state.length) return std::move(state.body);
+        // libcurl's clock may end the request a moment before ours says the
+        // limit has passed: what is left of it is no time for another request.
+        if (limited && MillisecondsLeft(deadline) < kLastRequestMinimumMs) return {};
         // It ended early. Only an HTTP download that has had its length and
         // some bytes is asked for again.
         if (!resume || !state.announced || request >= kMaxResumeRequests) return {};
