@@ -39,8 +39,6 @@ using namespace colors;
 constexpr unsigned kPressed = kButtonPressed;
 constexpr unsigned kHover = kButtonHover;
 
-// Cleared by the first resize of a visible main window.
-bool g_firstResize = true;
 
 const char* kTagProperty = "tag";
 }  // namespace
@@ -571,8 +569,8 @@ void TMainForm::FormShow() { NextTipAction(); }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
     if (event) QWidget::resizeEvent(event);
-    if (isVisible() && g_firstResize) {
-        g_firstResize = false;
+    if (isVisible() && firstResize_) {
+        firstResize_ = false;
         ui_->BtnClose->move(width() - ui_->BtnClose->width(), 0);
     }
 }

@@ -110,6 +110,8 @@ private:
     QAction* miCheckUpdate_ = nullptr;
     QAction* miCheckMessage_ = nullptr;
     bool closeAfterDownload_ = false;
+    // Cleared by the first resize of the visible window.
+    bool firstResize_ = true;
 };
 
 // The one main window of the run (null before and after).
