@@ -331,7 +331,10 @@ TEST(MessageContainer, TheKeyFollowsFromTheSeedAlone) {
 TEST(MessageContainer, UnpacksTheContentWhateverTheSizeFieldSays) {
     for (std::uint32_t size : {std::uint32_t(kRtf.size()), 1u, 0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(size);
-        EXPECT_EQ(UnpackAlertMessage(Container(Compressed(kRtf), size)), kRtf);
+        const std::string content = UnpackAlertMessage(Container(Compressed(kRtf), size));
+        EXPECT_EQ(content, kRtf);
+        // Memory follows the content: a claim of 4 GiB costs no 32 MiB buffer.
+        EXPECT_LE(content.capacity(), std::size_t(256) * 1024);
     }
 }
 
