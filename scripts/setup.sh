@@ -10,6 +10,8 @@ PACKAGES=(
   libcurl4-openssl-dev zlib1g-dev libssl-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
+  # the fuzz targets (preset "fuzz", scripts/fuzz.sh): clang with libFuzzer
+  clang libclang-rt-14-dev
   # the FTP server of the transport tests; the curl tool the download bench compares with
   python3-pyftpdlib curl
   # fonts the program and its tests use: Tahoma from the wine fonts; DejaVu

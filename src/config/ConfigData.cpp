@@ -97,12 +97,19 @@ bool tConfigData::InternetChecks() {
         FUpgradeVersion.clear();
         const int pos = FVersions->FindKey(kProgramKey);
         if (pos >= 0) {
-            const std::int32_t current = VersionNumber(ExeVersionText());
-            FNewestVersion = FVersions->GetField(pos, 2);
-            const std::int32_t newest = VersionNumber(FNewestVersion);
-            const std::int32_t lowest = VersionNumber(FVersions->GetField(pos, 1));
-            // Half open: the lowest listed build may upgrade, the newest may not.
-            if (lowest <= current && current < newest) FUpgradeVersion = FNewestVersion;
+            const std::string newestField = FVersions->GetField(pos, 2);
+            try {
+                const std::int32_t current = VersionNumber(ExeVersionText());
+                const std::int32_t newest = VersionNumber(newestField);
+                const std::int32_t lowest = VersionNumber(FVersions->GetField(pos, 1));
+                FNewestVersion = newestField;
+                // Half open: the lowest listed build may upgrade, the newest may not.
+                if (lowest <= current && current < newest) FUpgradeVersion = FNewestVersion;
+            } catch (const OverflowError&) {
+                // A version too large for a version number: a damaged entry
+                // offers nothing, and the newest version known so far stays,
+                // as when the entry is missing.
+            }
             LogFmt("mbvers.upgrade: %s", {FUpgradeVersion.empty() ? "No" : "Available"});
         }
         if (FTips) FTips->RefreshTips();

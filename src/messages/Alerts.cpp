@@ -1,7 +1,10 @@
 // Alert records, the message log and the download of message files.
 #include "messages/Alerts.h"
 
+#include <algorithm>
 #include <exception>
+#include <string_view>
+#include <unordered_map>
 
 #include "config/IniFile.h"
 #include "messages/Eligibility.h"
@@ -27,6 +30,76 @@ int TodayNumber() {
     return DayNumber(now.year, now.month, now.day);
 }
 
+// Calls visit(index, record) for the records of the section in order, in one
+// pass over the text, until it returns false. The records are the pieces
+// after the first "]" (the start of the text without one), each ended by a
+// ";" or the end of the text; a ";" that is the last byte ends the walk.
+template <class Visit>
+void ForEachAlertRecord(const std::string& alerts, Visit visit) {
+    const std::size_t len = alerts.size();
+    // 1-based, as the record rules are written: b is the byte that ended
+    // the previous record.
+    std::size_t b = PosFrom(alerts, ']', 1);
+    for (int index = 0;; ++index) {
+        const std::size_t from = b + 1;
+        b = PosFrom(alerts, ';', from);
+        if (b == 0) b = len + 1;
+        const std::string_view record =
+            std::string_view(alerts).substr(std::min(from - 1, len), b - from);
+        if (!visit(index, record) || b >= len) return;
+    }
+}
+
+bool IsHandledValue(const std::string& value) {
+    if (value.empty()) return false;
+    const std::string state = QuotedField(value, ',', 2);
+    return !state.empty() && (state[0] == '0' || state[0] == '1');
+}
+
+std::string AsciiLower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    return s;
+}
+
+// The message log read once: the values of section "messagelog" by key
+// (letter case ignored, the first of equal keys wins, as IniFile reads
+// them), so one check asks the disk once however many records it looks at.
+class MessageLog {
+public:
+    explicit MessageLog(const std::string& sharedIni) {
+        try {
+            for (const std::string& pair : IniFile(sharedIni).ReadSectionValues(kMessageLogSection)) {
+                const std::size_t eq = pair.find('=');
+                values_.emplace(AsciiLower(pair.substr(0, eq)), pair.substr(eq + 1));
+            }
+        } catch (const std::exception&) {
+            // A log that cannot be read marks nothing.
+            values_.clear();
+        }
+    }
+    // AlertHandled on the log as read.
+    bool Handled(const std::string& record) const {
+        const std::string id = TextBefore(record, '=');
+        bool handled = false;
+        if (!id.empty()) {
+            const auto it = values_.find(AsciiLower(Trimmed(id)));
+            handled = it != values_.end() && IsHandledValue(it->second);
+        }
+        LogFmt("AlertHandled: <%s> %s", {id, handled ? "T" : "F"});
+        return handled;
+    }
+
+private:
+    static std::string Trimmed(const std::string& s) {
+        std::size_t b = 0, e = s.size();
+        while (b < e && (s[b] == ' ' || s[b] == '\t')) ++b;
+        while (e > b && (s[e - 1] == ' ' || s[e - 1] == '\t')) --e;
+        return s.substr(b, e - b);
+    }
+    std::unordered_map<std::string, std::string> values_;
+};
+
 }  // namespace
 
 // ---- on the alert section text ----------------------------------------------
@@ -48,18 +121,13 @@ int AlertCount(const std::string& alerts, std::int32_t& cachedCount) {
 
 std::string GetAlertRecord(const std::string& alerts, int index) {
     if (index < 0) return "";
-    const std::size_t len = alerts.size();
-    std::size_t b = PosFrom(alerts, ']', 1);
-    std::size_t from = 0;
-    long i = index;
-    do {
-        from = b + 1;
-        b = PosFrom(alerts, ';', from);
-        if (b == 0) b = len + 1;
-        --i;
-    } while (b < len && i >= 0);
-    if (i >= 0) return "";
-    return alerts.substr(from - 1, b - from);
+    std::string found;
+    ForEachAlertRecord(alerts, [&](int i, std::string_view record) {
+        if (i < index) return true;
+        found = std::string(record);
+        return false;
+    });
+    return found;
 }
 
 std::string AlertFolder(const std::string& alerts) {
@@ -93,13 +161,8 @@ bool AlertHandled(const IniFile& log, const std::string& record) {
     const std::string id = TextBefore(record, '=');
     bool handled = false;
     try {
-        if (!id.empty() && log.ValueExists(kMessageLogSection, id)) {
-            const std::string value = log.ReadString(kMessageLogSection, id, "");
-            if (!value.empty()) {
-                const std::string state = QuotedField(value, ',', 2);
-                handled = !state.empty() && (state[0] == '0' || state[0] == '1');
-            }
-        }
+        if (!id.empty() && log.ValueExists(kMessageLogSection, id))
+            handled = IsHandledValue(log.ReadString(kMessageLogSection, id, ""));
     } catch (const std::exception&) {
         // A log that cannot be read (a folder in its place) marks nothing.
         handled = false;
@@ -110,21 +173,30 @@ bool AlertHandled(const IniFile& log, const std::string& record) {
 
 int FirstAvailableAlert(const std::string& alerts, std::int32_t& cachedCount,
                         const std::string& sharedIni) {
-    const IniFile log(sharedIni);
     const int count = AlertCount(alerts, cachedCount);
-    for (int i = 0; i < count; ++i) {
-        const std::string record = GetAlertRecord(alerts, i);
-        if (AlertHandled(log, record) || AlertEligible(record).empty()) continue;
+    if (count <= 0) return -1;
+    const MessageLog log(sharedIni);
+    int found = -1;
+    // One pass over the records up to the count; the log is read once.
+    ForEachAlertRecord(alerts, [&](int i, std::string_view piece) {
+        if (i >= count) return false;
+        // A record without "=" has no dates, so it is never meant for
+        // anyone; passing it by at once keeps a section of empty records
+        // (";;;...") cheap.
+        if (piece.find('=') == std::string_view::npos) return true;
+        const std::string record(piece);
+        if (log.Handled(record) || AlertEligible(record).empty()) return true;
         // The id names the message file on the server and the saved message
         // on disk; one that is no plain file name is never offered.
         const std::string id = TextBefore(record, '=');
         if (!IsSafeAlertId(id)) {
             LogFmt("AlertAvailable: <%s> is not a file name, skipped", {id});
-            continue;
+            return true;
         }
-        return i;
-    }
-    return -1;
+        found = i;
+        return false;
+    });
+    return found;
 }
 
 std::string AlertTitle(const std::string& alerts, int index) {

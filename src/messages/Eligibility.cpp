@@ -199,13 +199,15 @@ std::string AlertEligible(const std::string& record) {
 
     const std::string startField = SplitOff(rest, ",");
     if (startField.size() > 7 && HasOversizedDatePart(startField)) return "";
-    const std::int64_t start = ParseMDYDate(startField);
+    std::int64_t start = 0;
     std::int64_t days = 0;
     try {
+        start = ParseMDYDate(startField);
         days = LenientInt(SplitOff(rest, ","));
     } catch (const OverflowError&) {
-        // More digits than a number holds: a damaged record, never meant
-        // for anyone, and no reason to abandon the other records.
+        // More digits than a number holds, in the date (leading zeros
+        // count) or in the days: a damaged record, never meant for anyone,
+        // and no reason to abandon the other records or the checks.
         return "";
     }
     const std::int64_t end = start + days;

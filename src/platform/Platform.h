@@ -86,7 +86,9 @@ public:
     // Replaces the file's whole content through a temporary file in the same
     // folder (the old file's permissions; where a symbolic link points) that
     // is synced and renamed over it: a crash leaves the old file or the new
-    // one, never part of one. On failure the old file is untouched.
+    // one, never part of one. On failure the old file is untouched. The
+    // temporary files of earlier writes of the same file whose process no
+    // longer runs (a write killed before its rename) are removed.
     virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;
     // Lets the file be started as a program (its readers may run it);
     // false when the permissions cannot be changed.

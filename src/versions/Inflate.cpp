@@ -6,23 +6,35 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 namespace quilo {
 
 namespace {
 // Growth step once the announced size has been filled.
 constexpr std::size_t kGrowStep = 64u * 1024u;
+// Deflate yields at most about 1032 bytes for each byte of its stream.
+constexpr std::size_t kMaxDeflateRatio = 1032;
+
+// The first size of the output: the announced size and one byte for the
+// end (the exact buffer for an honest header), but never more than the
+// limit and never more than the stream can yield, so that a small file
+// whose header claims gigabytes costs no more than its content.
+std::size_t FirstBufferSize(std::size_t streamSize, std::size_t expected, std::size_t limit) {
+    const std::size_t announced = expected < limit ? expected + 1 : limit;
+    const std::size_t yield = streamSize > SIZE_MAX / kMaxDeflateRatio ? SIZE_MAX
+                                                                        : streamSize * kMaxDeflateRatio;
+    return std::min({announced, std::max(kGrowStep, yield), limit});
+}
 }  // namespace
 
 std::string InflateZlib(std::string_view stream, std::size_t expected, std::size_t limit) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) throw DecompressionError();
 
-    std::string out;
-    // One byte beyond the expected size is room for the inflate to show that
-    // the stream ends exactly there, without growing the buffer.
-    out.reserve(expected < limit ? expected + 1 : limit);
-    out.resize(std::min(expected, limit));
+    // The output grows as the stream yields: memory follows the content,
+    // not the header's claim.
+    std::string out(FirstBufferSize(stream.size(), expected, limit), '\0');
     std::size_t produced = 0;
     std::size_t consumed = 0;
     int rc = Z_OK;

@@ -22,7 +22,8 @@ public:
 inline constexpr std::size_t kMaxInflatedText = 32u * 1024u * 1024u;
 
 // Inflates a zlib stream. The output buffer starts at `expected` bytes
-// (capped at `limit`) and grows when the stream yields more; inflating stops
+// (capped at `limit` and at what a stream of its length can yield, so a
+// header's claim costs nothing) and grows when the stream yields more; inflating stops
 // once `limit` bytes have been produced, so the result is at most `limit`
 // bytes long and a caller that needs an exact length passes its length + 1.
 // Raises DecompressionError when the data is not a complete zlib stream

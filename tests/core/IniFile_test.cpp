@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -273,6 +274,46 @@ TEST_F(IniFileTest, FailedWriteLeavesTheOriginal) {
     EXPECT_FALSE(written);
     EXPECT_EQ(ReadFile(path), before);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"test.ini"});  // no temporary left
+}
+
+// The id of a process that has ended (reaped, so no process has it until
+// the system hands it out again).
+pid_t EndedProcessId() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+TEST_F(IniFileTest, AWriteRemovesTheTemporaryFilesOfEndedWriters) {
+    Put("[s]\r\nk=1\r\n");
+    const std::string ended = std::to_string(EndedProcessId());
+    const std::string running = std::to_string(::getppid());  // alive while the test runs
+    const std::string self = std::to_string(::getpid());
+    struct Case { std::string name; bool kept; } cases[] = {
+        {".test.ini.tmp" + ended + "-0", false},
+        {".test.ini.tmp" + ended + "-17", false},
+        {".test.ini.tmp" + running + "-3", true},    // a write in progress elsewhere
+        {".test.ini.tmp" + self + "-999999", true},  // this process's own
+        {".other.ini.tmp" + ended + "-0", true},     // another file's
+        {".test.ini.tmp" + ended + "-", true},       // not the naming
+        {".test.ini.tmp" + ended + "-1x", true},
+        {".test.ini.tmp" + ended, true},
+        {"test.ini.tmp" + ended + "-0", true},
+        {".test.ini.tmpx-0", true},
+    };
+    for (const Case& c : cases) platform.WriteFile("conf/" + c.name, "left over");
+
+    ASSERT_TRUE(IniFile(path).WriteString("s", "k", "2"));
+    EXPECT_EQ(ReadFile(path), "[s]\r\nk=2\r\n");
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(platform.Root() + "conf/" + c.name), c.kept) << c.name;
+    // The write's own temporary file is gone too: the folder holds the file
+    // and the kept names only.
+    std::size_t kept = 0;
+    for (const Case& c : cases) kept += c.kept;
+    EXPECT_EQ(FolderEntries().size(), kept + 1);
 }
 
 TEST_F(IniFileTest, MissingFolderFailsWithoutCreatingIt) {

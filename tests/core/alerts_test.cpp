@@ -250,6 +250,34 @@ TEST_F(AlertsTest, TheCountIsKeptOnceItIsPositive) {
     EXPECT_EQ(FirstAvailableAlert(kTwo, none, iniPath), 1);
 }
 
+TEST_F(AlertsTest, LargeSectionsAreWalkedWithTheirNumberingAndCount) {
+    // Hundreds of thousands of empty records, then many handled ones, then
+    // the one to offer: the answer is its number, and the count kept from
+    // the first look still limits the records that are looked at.
+    const int empty = 300000;
+    const int handled = 2000;
+    std::string alerts = "[alerts=msgs]" + std::string(std::size_t(empty), ';');
+    std::string log = "[messagelog]\r\n";
+    for (int i = 0; i < handled; ++i) {
+        alerts += "M" + std::to_string(i) + "=12/1/2026,30,T,,,;";
+        log += "m" + std::to_string(i) + "=46000,1,T\r\n";
+    }
+    alerts += "Offer=12/1/2026,30,T,,,";
+    platform.WriteFile(iniPath, log);
+    const int offer = empty + handled;
+
+    std::int32_t count = 0;
+    EXPECT_EQ(FirstAvailableAlert(alerts, count, iniPath), offer);
+    EXPECT_EQ(count, offer + 1);
+    EXPECT_EQ(GetAlertRecord(alerts, offer), "Offer=12/1/2026,30,T,,,");
+    EXPECT_EQ(GetAlertRecord(alerts, empty), "M0=12/1/2026,30,T,,,");
+    EXPECT_EQ(GetAlertRecord(alerts, offer + 1), "");
+
+    std::int32_t kept = offer;  // counted before the last record came
+    EXPECT_EQ(FirstAvailableAlert(alerts, kept, iniPath), -1);
+    EXPECT_EQ(kept, offer);
+}
+
 TEST_F(AlertsTest, MarkingWritesTheDayAndTitleAndKeepsTheRestOfTheFile) {
     const std::string before =
         "; shared by the maker's programs\r\n[wheels]\r\nlast=7\r\n\r\n[messagelog]\r\nFIRST=45000,2,Hello there\r\n";
@@ -303,7 +331,10 @@ TEST(MessageContainer, TheKeyFollowsFromTheSeedAlone) {
 TEST(MessageContainer, UnpacksTheContentWhateverTheSizeFieldSays) {
     for (std::uint32_t size : {std::uint32_t(kRtf.size()), 1u, 0u, 0xFFFFFFFFu}) {
         SCOPED_TRACE(size);
-        EXPECT_EQ(UnpackAlertMessage(Container(Compressed(kRtf), size)), kRtf);
+        const std::string content = UnpackAlertMessage(Container(Compressed(kRtf), size));
+        EXPECT_EQ(content, kRtf);
+        // Memory follows the content: a claim of 4 GiB costs no 32 MiB buffer.
+        EXPECT_LE(content.capacity(), std::size_t(256) * 1024);
     }
 }
 

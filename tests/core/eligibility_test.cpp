@@ -253,6 +253,13 @@ TEST_F(EligibilityTest, TheDateWindowIncludesBothEnds) {
         {{2012, 3, 15}, "Msg=3/99999999999999999999/2012,99999,T,,,", false},
         {{2012, 3, 15}, "Msg=3/15/2012,99999999999999999999,T,,,", false},
         {{2012, 3, 15}, "Msg=3/15/2012,2147483647,T,,,", true},
+        // Leading zeros: small values, but more digits than a number reads.
+        // Such a record is damaged and skipped like the ones above.
+        {{2012, 3, 15}, "Msg=0000000000000000003/15/2012,10,T,,,", false},
+        {{2012, 3, 15}, "Msg=3/0000000000000000015/2012,10,T,,,", false},
+        {{2012, 3, 15}, "Msg=3/15/0000000000000002012,10,T,,,", false},
+        {{2012, 3, 15}, "Msg=3/15/2012,0000000000000000010,T,,,", false},
+        {{2012, 3, 15}, "Msg=003/015/2012,10,T,,,", true},  // a few are read
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.record);

@@ -146,6 +146,65 @@ TEST_F(InternetChecksTest, TheUpgradeWindowIsHalfOpen) {
     }
 }
 
+// A versions file stored as text (size field 0), byte for byte as given.
+std::string StoredVersionsFile(const std::string& text) { return "#MBV00000000" + text; }
+
+TEST_F(InternetChecksTest, DamagedNumbersInTheDataSkipTheirEntryAndTheChecksGoOn) {
+    // Alert records and upgrade entries whose numbers do not fit: each is
+    // skipped, the other records are still looked at and the upgrade check
+    // still runs.
+    const std::string good = "Good=12/1/2026,30,T,,,";
+    struct Case {
+        const char* name;
+        std::string file;
+        bool message;
+        std::string upgrade;
+        std::string newest;
+    } cases[] = {
+        // Found by fuzzing: 99 bytes, a start date with leading zeros.
+        {"leading zeros, found file",
+         StoredVersionsFile("[upgrades=exes]\nquilo=1,2,3,4\n[r]\n[alerts=a]\n"
+                            "x=0000000000000000001/1/2026,1,t,,,\n[end]\n"),
+         false, "", "2"},
+        {"leading zeros in the month",
+         VersionsFile("[upgrades=exes]\r\nquilo=3.50.0.0,3.56.0.1,x,q.exe\r\n[r]\r\n[alerts=msgs]\r\n"
+                      "x=0000000000000000012/1/2026,30,T,,,\r\n" + good + "\r\n[end]\r\n"),
+         true, "3.56.0.1", "3.56.0.1"},
+        {"leading zeros in the year",
+         VersionsFile("[upgrades=exes]\r\nquilo=3.50.0.0,3.56.0.1,x,q.exe\r\n[r]\r\n[alerts=msgs]\r\n"
+                      "x=12/1/00000000000000002026,30,T,,,\r\n" + good + "\r\n[end]\r\n"),
+         true, "3.56.0.1", "3.56.0.1"},
+        {"too many digits in the days",
+         VersionsFile("[upgrades=exes]\r\nquilo=3.50.0.0,3.56.0.1,x,q.exe\r\n[r]\r\n[alerts=msgs]\r\n"
+                      "x=12/1/2026,0000000000000000000030,T,,,\r\n" + good + "\r\n[end]\r\n"),
+         true, "3.56.0.1", "3.56.0.1"},
+        {"a newest version beyond the version numbers",
+         VersionsFile("[upgrades=exes]\r\nquilo=3.50.0.0,2147483648,x,q.exe\r\n[r]\r\n[alerts=msgs]\r\n" +
+                      good + "\r\n[end]\r\n"),
+         true, "", ""},
+        {"a lowest version beyond the version numbers",
+         VersionsFile("[upgrades=exes]\r\nquilo=2147483648.0.0.0,3.56.0.1,x,q.exe\r\n[r]\r\n"
+                      "[alerts=msgs]\r\n" + good + "\r\n[end]\r\n"),
+         true, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Serve(c.file);
+        fs::remove(copy);
+        tConfigData& config = Start();
+        bool valid = false;
+        EXPECT_NO_THROW(valid = config.InternetChecks());
+        EXPECT_TRUE(valid);
+        EXPECT_EQ(config.FMessageAvailable, c.message);
+        EXPECT_EQ(config.FUpgradeVersion, c.upgrade);
+        EXPECT_EQ(config.FNewestVersion, c.newest);
+        const std::vector<std::string> lines = CheckLines(NewLog());
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), "InternetChecks.done: True");
+        FreeConfig();
+    }
+}
+
 TEST_F(InternetChecksTest, ASecondCheckReusesTheServiceWithoutADownload) {
     tConfigData& config = Start();
     ASSERT_TRUE(config.InternetChecks());

@@ -341,5 +341,24 @@ TEST(InflateTest, StopsAtTheLimitAndGrowsPastTheExpectedSize) {
     EXPECT_THROW(InflateZlib("", 10), DecompressionError);
 }
 
+TEST(InflateTest, MemoryFollowsTheContentNotTheAnnouncedSize) {
+    // A few bytes of stream whose header claims up to 4 GiB: the result is
+    // the content, and the buffer stays far below the 32 MiB limit.
+    const std::string text = "{\\rtf1 hi}";
+    const std::string stream = Deflate(text);
+    for (std::size_t claim : {std::size_t(0xFFFFFFFFu), kMaxInflatedText, kMaxInflatedText + 1,
+                              std::size_t(1) << 20}) {
+        SCOPED_TRACE(claim);
+        const std::string out = InflateZlib(stream, claim, kMaxInflatedText + 1);
+        EXPECT_EQ(out, text);
+        EXPECT_LE(out.capacity(), std::size_t(256) * 1024);
+    }
+    // A large content still comes out whole when the claim is small or huge.
+    const std::string big(3u << 20, 'z');
+    const std::string bigStream = Deflate(big);
+    EXPECT_EQ(InflateZlib(bigStream, 0xFFFFFFFFu, kMaxInflatedText + 1), big);
+    EXPECT_EQ(InflateZlib(bigStream, 1, kMaxInflatedText + 1), big);
+}
+
 }  // namespace
 }  // namespace quilo

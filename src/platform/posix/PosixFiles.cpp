@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -84,6 +85,53 @@ int WriteAll(int fd, const std::string& bytes) {
 
 std::atomic<unsigned> g_tempCounter{0};
 
+// The temporary name of a write: ".<name>.tmp<pid>-<n>" beside the file.
+std::string TempPrefix(const std::string& base) { return "." + base + ".tmp"; }
+
+// The process id of a temporary name of the file, from its "<pid>-<n>"
+// tail; 0 when the name is no such name.
+pid_t WriterOfTemp(const std::string& name, const std::string& prefix) {
+    if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
+    std::size_t i = prefix.size();
+    long long pid = 0;
+    std::size_t digits = 0;
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
+        pid = pid * 10 + (name[i] - '0');
+    if (digits == 0 || i >= name.size() || name[i] != '-' || pid <= 0 || pid > INT_MAX) return 0;
+    ++i;
+    if (i == name.size()) return 0;
+    for (; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return 0;
+    return pid_t(pid);
+}
+
+// Removes the temporary files of earlier writes of the same file whose
+// process no longer runs: a write killed between creating its temporary
+// file and the rename leaves one behind, and nothing else ever takes it
+// away. Files of a running process (this one included) are its writes in
+// progress and stay, as does anything not named like a temporary file.
+void RemoveStaleTemps(const std::string& folder, const std::string& base) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return;
+    const std::string prefix = TempPrefix(base);
+    const pid_t self = ::getpid();
+    std::vector<std::string> stale;
+    while (dirent* e = ::readdir(dir)) {
+        const std::string name = e->d_name;
+        const pid_t writer = WriterOfTemp(name, prefix);
+        if (writer == 0 || writer == self) continue;
+        // ESRCH: no such process. EPERM means it runs under another user.
+        if (::kill(writer, 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) {
+        const std::string path = folder + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+    }
+}
+
 }  // namespace
 
 ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes) {
@@ -100,10 +148,12 @@ ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes)
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
 
+    RemoveStaleTemps(folder, base);
+
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + "." + base + ".tmp" + std::to_string(::getpid()) + "-" +
+        temp = folder + TempPrefix(base) + std::to_string(::getpid()) + "-" +
                std::to_string(g_tempCounter.fetch_add(1));
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) return {ReplaceResult::CannotCreate, errno};

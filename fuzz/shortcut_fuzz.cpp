@@ -1,0 +1,15 @@
+// Desktop shortcuts as the product inventory reads them: Windows shell
+// links (.lnk) and program information files (.pif).
+#include <cstdint>
+#include <string>
+
+#include "FuzzSupport.h"
+#include "support/VexUtils.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace quilo;
+    fuzz::EnsurePlatform();
+    ShortcutTarget(fuzz::WriteInput("fuzz.lnk", data, size));
+    ShortcutTarget(fuzz::WriteInput("fuzz.pif", data, size));
+    return 0;
+}
