@@ -118,7 +118,10 @@ done
 [[ "$got" == "$want" ]] || fail "viewer frame is at $got, the main window at $want (left top width height)"
 echo "ok: the viewer's frame covers the main window ($got)"
 
-xdotool key --window "$VIEW" Escape
+# Esc to the viewer as a user presses it: activate it first (a key sent to
+# an inactive window goes through XSendEvent, which fails now and then).
+xdotool windowactivate --sync "$VIEW" >/dev/null 2>&1 || true
+xdotool key Escape
 for _ in $(seq 100); do
   xdotool search --onlyvisible --name "^Your Quillon Start Program" >/dev/null 2>&1 || break
   sleep 0.1
