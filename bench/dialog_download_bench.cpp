@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "CurlBaseline.h"
+#include "MakerSite.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 #include "net/fmDlProgress.h"
-#include "site/MakerSiteServer.h"
 #include "widgets/Widgets.h"
 
 using quilo::bench::CurlSeconds;
@@ -38,14 +38,9 @@ int main(int argc, char** argv) {
 
     quilo::test::TestPlatform platform;
     platform.WriteFile("site/exes/setup.run", quilo::bench::RandomBytes(bytes));
-    quilo::site::MakerSiteServer site(platform.Root() + "site");
-    if (!site.Start()) {
-        std::fprintf(stderr, "cannot start the local site\n");
-        return 1;
-    }
-    const std::string caFile = platform.WriteFile("ca.pem", site.CaPem());
-    setenv("QUILO_CA_FILE", caFile.c_str(), 1);
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    // Serves the folder on 127.0.0.1 and points the transport's trust at it.
+    quilo::test::MakerSite site(platform.Root() + "site");
+    const std::string& caFile = site.CaFile();
     const std::string location = site.Host() + "/exes/setup.run";
 
     std::vector<double> ours, theirs;
@@ -83,6 +78,5 @@ int main(int argc, char** argv) {
 
     std::printf("platform: %s, file: %zu MiB, rounds: %d\n", qgetenv("QT_QPA_PLATFORM").constData(), mib, rounds);
     quilo::bench::PrintComparison("download with the progress window:", ours, theirs, bytes);
-    site.Stop();
     return 0;
 }

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "CurlBaseline.h"
+#include "MakerSite.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
-#include "site/MakerSiteServer.h"
 
 namespace fs = std::filesystem;
 
@@ -40,14 +40,9 @@ int main(int argc, char** argv) {
     const std::string folder = platform.Root() + "site";
     platform.WriteFile("site/exes/big.bin", quilo::bench::RandomBytes(bytes));
 
-    quilo::site::MakerSiteServer site(folder);
-    if (!site.Start()) {
-        std::fprintf(stderr, "cannot start the local site\n");
-        return 1;
-    }
-    const std::string caFile = platform.WriteFile("ca.pem", site.CaPem());
-    setenv("QUILO_CA_FILE", caFile.c_str(), 1);
-    setenv("no_proxy", "127.0.0.1,localhost", 1);
+    // Serves the folder on 127.0.0.1 and points the transport's trust at it.
+    quilo::test::MakerSite site(folder);
+    const std::string& caFile = site.CaFile();
     const std::string location = site.Host() + "/exes/big.bin";
 
     std::vector<double> ours, theirs;
@@ -80,6 +75,5 @@ int main(int argc, char** argv) {
     std::printf("file: %zu MiB, rounds: %d, progress calls per download: %zu\n", mib, rounds,
                 callbacks / static_cast<std::size_t>(rounds));
     quilo::bench::PrintComparison("transport GetFile:", ours, theirs, bytes);
-    site.Stop();
     return 0;
 }

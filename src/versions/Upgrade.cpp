@@ -94,11 +94,7 @@ bool TmbVers::GetUpgrade(const std::string& key) {
                     "\",\rwhich is not a plain file name, so it was not downloaded.");
     // Without a key nothing downloaded could be trusted: say so before
     // fetching anything.
-    {
-        const SignatureCheck keyCheck = CheckInstallerSignature(FMakerKey, "", "");
-        if (keyCheck == SignatureCheck::NoKey || keyCheck == SignatureCheck::BadKey)
-            return fail(SignatureProblem(keyCheck, name));
-    }
+    if (MakerKeyFromHex(FMakerKey).empty()) return fail(SignatureProblem(SignatureCheck::NoKey, name));
 
     // 4.
     const std::int32_t size = FWeb->GetFileSize(url);
@@ -180,8 +176,7 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     LogStr("Mbvers.GetUpgrade.run.Save");
     // The old installer is never started in place of the new one: a save
     // that does not go through ends the upgrade.
-    const ReplaceResult saved = ThePlatform().ReplaceFile(target, data);
-    if (!saved.ok() || Loadstring(target) != data)
+    if (!ThePlatform().ReplaceFile(target, data).ok())
         return fail("The new installer could not be saved as\r" + target + ".");
     if (FileVersionText(target) == oldVersion)
         LogStr("After saving download, Version number did not change");

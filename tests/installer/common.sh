@@ -93,13 +93,18 @@ snapshot() {  # snapshot <folder>
      xargs -0 -I{} sh -c 'if [ -f "$1" ]; then sha256sum "$1"; else echo "$1"; fi' _ {})
 }
 
-expect_upgraded() {  # expect_upgraded <folder>: program files new, user files kept
+# The payload's program files are in the folder, the launcher runnable.
+expect_payload_files() {  # expect_payload_files <folder>
   expect_same "$1/quilo" "$P/files/quilo"
   [ -x "$1/quilo" ] || fail "$1/quilo is not executable"
   expect_same "$1/QuiloChanges.txt" "$P/files/QuiloChanges.txt"
   expect_same "$1/quilover.txt" "$P/files/quilover.txt"
   expect_same "$1/tips/tip0001.htm" "$P/files/tips/tip0001.htm"
   expect_same "$1/manuals/quilo.pdf" "$P/files/manuals/quilo.pdf"
+}
+
+expect_upgraded() {  # expect_upgraded <folder>: program files new, user files kept
+  expect_payload_files "$1"
   expect_text "$1/tips/tip0099.htm" 'old tip kept'
   expect_text "$1/quilo.ini" "$(printf '[quilo]\nwindow=2')"
   expect_text "$1/quilo.log" 'log of the user'

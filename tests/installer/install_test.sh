@@ -43,12 +43,7 @@ user_files() {  # user_files <folder>
 }
 
 expect_program_files() {  # expect_program_files <folder>
-  expect_same "$1/quilo" "$P/files/quilo"
-  [ -x "$1/quilo" ] || fail "$1/quilo is not executable"
-  expect_same "$1/QuiloChanges.txt" "$P/files/QuiloChanges.txt"
-  expect_same "$1/quilover.txt" "$P/files/quilover.txt"
-  expect_same "$1/tips/tip0001.htm" "$P/files/tips/tip0001.htm"
-  expect_same "$1/manuals/quilo.pdf" "$P/files/manuals/quilo.pdf"
+  expect_payload_files "$1"
   if ls -d "$1"/.quilo-setup.* >/dev/null 2>&1; then fail "a temporary folder is left in $1"; fi
 }
 
