@@ -15,6 +15,8 @@ std::unique_ptr<ProgressDialog> LauncherDialogs::CreateProgressDialog() {
 
 void LauncherDialogs::ViewMessages(const std::string& target) { quilo::ViewMessages(MainForm, target); }
 
+QWidget* LauncherDialogs::FallbackOwner() { return MainForm && MainForm->isVisible() ? MainForm : nullptr; }
+
 void LauncherDialogs::ViewTextFile(const std::string& title, const std::string& path) {
     quilo::ViewTextFile(MainForm, title, path);
 }

@@ -12,6 +12,10 @@ public:
     std::unique_ptr<ProgressDialog> CreateProgressDialog() override;
     void ViewMessages(const std::string& target) override;
     void ViewTextFile(const std::string& title, const std::string& path) override;
+
+protected:
+    // The main window, so the start-up offers appear over it.
+    QWidget* FallbackOwner() override;
 };
 
 }  // namespace quilo

@@ -2,6 +2,7 @@
 #include "support/fmTaskDialog.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QFontMetrics>
 #include <QLabel>
@@ -146,6 +147,16 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
     outer->addWidget(footer);
 }
 
+void TTaskDialogForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    // Qt places a new dialog by its size before the word-wrapped texts are
+    // laid out, which puts a wide box off to one side.
+    const QWidget* owner = parentWidget();
+    QRect area = owner ? owner->frameGeometry() : QRect();
+    if (!owner && screen()) area = screen()->availableGeometry();
+    if (area.isValid()) move(area.center() - rect().center());
+}
+
 TaskDialogAnswer TTaskDialogForm::Answer() const {
     return TaskDialogAnswer{pressed_, check_ && check_->isChecked()};
 }
@@ -157,7 +168,8 @@ void QtDialogService::InfoBox(const std::string& text) {
 }
 
 TaskDialogAnswer QtDialogService::ShowTaskDialog(const TaskDialogSpec& spec) {
-    TTaskDialogForm form(spec, QApplication::activeWindow());
+    QWidget* owner = QApplication::activeWindow();
+    TTaskDialogForm form(spec, owner ? owner : FallbackOwner());
     form.exec();
     return form.Answer();
 }

@@ -22,6 +22,10 @@ public:
     QPushButton* Button(int result) const { return buttons_.value(result, nullptr); }
     QCheckBox* CheckBox() const { return check_; }
 
+protected:
+    // Centres the box, at its laid-out size, over its owner (or the screen).
+    void showEvent(QShowEvent* event) override;
+
 private:
     QMap<int, QPushButton*> buttons_;
     QCheckBox* check_ = nullptr;
@@ -34,6 +38,11 @@ public:
     void InfoBox(const std::string& text) override;
     TaskDialogAnswer ShowTaskDialog(const TaskDialogSpec& spec) override;
     void ProcessMessages() override;
+
+protected:
+    // The window a box is centred over when no window has the focus (as at
+    // start, before the window manager has given it); none here.
+    virtual QWidget* FallbackOwner() { return nullptr; }
 };
 
 }  // namespace quilo
