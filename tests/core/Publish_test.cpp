@@ -48,7 +48,7 @@ const std::string kSampleSite = std::string(QUILO_SOURCE_DIR) + "/demo/site-src"
 // (tools/installer), so the tree carries none and the tests below lay these
 // bytes into a copy of the source instead.
 const std::string kSampleInstaller = "quilo-setup-3.57.0.1.run";
-const std::string kSampleInstallerBytes = "#!/bin/sh\n# the sample installer, as written by publish_test\nexit 0\n";
+const std::string kSampleInstallerBytes = "#!/bin/sh\n# the sample installer, as written by Publish_test\nexit 0\n";
 
 // ---- small helpers ----------------------------------------------------------------
 

@@ -92,7 +92,7 @@ TEST_F(HostPlatformTest, FoldersFollowTheirEnvironmentOverrides) {
 
 TEST_F(HostPlatformTest, ExecutableProcessesAndVersion) {
     std::string exe = host.ExecutablePath();
-    EXPECT_EQ(fs::path(exe).filename(), "hostplatform_test");
+    EXPECT_EQ(fs::path(exe).filename(), "HostPlatform_test");
     EXPECT_EQ(host.ExecutableVersion(), QUILO_VERSION_TEXT);
     EXPECT_TRUE(host.IsWow64());
     auto images = host.ProcessImages();
