@@ -156,6 +156,11 @@ public:
                 QTimer::singleShot(2000, [] {
                     std::printf("rss_kib %ld\n", ResidentKiB());
                     std::fflush(stdout);
+                    // PROBE_SMAPS=<file> keeps the idle mappings for a closer look.
+                    if (const char* out = std::getenv("PROBE_SMAPS")) {
+                        std::ifstream in("/proc/self/smaps", std::ios::binary);
+                        std::ofstream(out, std::ios::binary) << in.rdbuf();
+                    }
                     QCoreApplication::quit();
                 });
             }

@@ -336,6 +336,7 @@ void TMainForm::DoIdle() {
     bool upgraded = false;
     try {
         upgraded = StartupOffers(*ConfigData);
+        ConfigData->ReleaseNetwork();
     } catch (const std::exception& e) {
         InfoBox(std::string("Error happened in DoIdle, ") + e.what());
         // The general error handling reports it as well; nothing is thrown
@@ -354,6 +355,7 @@ void TMainForm::DoIdle() {
 void TMainForm::Guarded(const std::function<void()>& command) {
     try {
         command();
+        ConfigData->ReleaseNetwork();
     } catch (const std::exception& e) {
         ReportError(e.what());
     }

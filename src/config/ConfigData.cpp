@@ -5,6 +5,8 @@
 
 #include "config/MakerSite.h"
 #include "messages/Alerts.h"
+#include "net/CurlLibrary.h"
+#include "net/WebAccess.h"
 #include "support/MessageBoxes.h"
 #include "versions/Inflate.h"
 #include "support/VexUtils.h"
@@ -81,6 +83,11 @@ std::string tConfigData::NextTipFile() { return FTips ? FTips->NextTip() : std::
 std::string tConfigData::PrevTipFile() { return FTips ? FTips->PrevTip() : std::string(); }
 
 bool tConfigData::VersionsValid() const { return FVersions && FVersions->FValid; }
+
+void tConfigData::ReleaseNetwork() {
+    if (FVersions && FVersions->FWeb) FVersions->FWeb->Disconnect();
+    UnloadCurlIfUnused();
+}
 
 bool tConfigData::InternetChecks() {
     if (!FVersions) {

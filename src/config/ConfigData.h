@@ -59,6 +59,11 @@ public:
     void ReloadVersions();
     // The versions service exists and its data is valid.
     bool VersionsValid() const;
+    // Lets the network go once a check is over: closes the versions
+    // service's connection and unloads the transfer library (loaded again
+    // by the next transfer), so an idle launcher does not hold it. Does
+    // nothing while a transfer runs.
+    void ReleaseNetwork();
 
     // Downloads and starts the installer of this program's newest version
     // (TmbVers::GetUpgrade); true when it was started and the launcher

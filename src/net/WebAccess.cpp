@@ -221,6 +221,10 @@ tAbstractWebAccess::tAbstractWebAccess(const std::string& server, const std::str
 
 tAbstractWebAccess::~tAbstractWebAccess() = default;
 
+void tAbstractWebAccess::Disconnect() {
+    if (!busy_) session_.reset();
+}
+
 bool tAbstractWebAccess::Connect() {
     if (!session_) {
         GlobalInit();

@@ -143,6 +143,10 @@ public:
     // callback); every operation called then fails at once.
     bool Busy() const { return busy_; }
 
+    // Closes the connection and frees its transfer handle; the next
+    // operation connects again. Does nothing while an operation runs.
+    void Disconnect();
+
     const std::string& Agent() const { return agent_; }
     bool FtpMode() const { return ftpMode_; }
     const std::string& Server() const { return server_; }

@@ -111,6 +111,15 @@ public:
     virtual std::uint64_t HeapUsage() = 0;
     // Blocks the calling thread.
     virtual void Sleep(int milliseconds) = 0;
+    // Loads a shared library by the name the system's loader knows it by
+    // ("libcurl.so.4"), or takes one more hold on it when it is loaded.
+    // nullptr when it cannot be loaded.
+    virtual void* LoadSharedLibrary(const std::string& name) = 0;
+    // The address of a function exported by a loaded library, or nullptr.
+    virtual void* SharedLibrarySymbol(void* library, const char* name) = 0;
+    // Gives back a handle of LoadSharedLibrary; the library leaves the
+    // process when no handle of it is left.
+    virtual void UnloadSharedLibrary(void* library) = 0;
 };
 
 // The process-wide platform: the program installs the host platform at

@@ -1,9 +1,14 @@
-// Ed25519 verification of installers with OpenSSL's EVP interface.
+// Ed25519 verification of installers with OpenSSL's EVP interface. The
+// program does not link OpenSSL: its crypto library is loaded through the
+// platform when the first signature is checked (it is usually in memory by
+// then, brought by the transport's libcurl).
 #include "versions/InstallerSignature.h"
 
 #include <openssl/evp.h>
 
 #include <memory>
+
+#include "platform/Platform.h"
 
 namespace quilo {
 
@@ -15,11 +20,43 @@ int HexDigit(char c) {
     return -1;
 }
 
+template <typename Function>
+bool Resolve(void* library, const char* name, Function*& out) {
+    out = reinterpret_cast<Function*>(ThePlatform().SharedLibrarySymbol(library, name));
+    return out != nullptr;
+}
+
+// The EVP functions used below, from the loaded library.
+struct Evp {
+    bool loaded = false;
+    decltype(EVP_PKEY_new_raw_public_key)* PKEY_new_raw_public_key = nullptr;
+    decltype(EVP_PKEY_free)* PKEY_free = nullptr;
+    decltype(EVP_MD_CTX_new)* MD_CTX_new = nullptr;
+    decltype(EVP_MD_CTX_free)* MD_CTX_free = nullptr;
+    decltype(EVP_DigestVerifyInit)* DigestVerifyInit = nullptr;
+    decltype(EVP_DigestVerify)* DigestVerify = nullptr;
+
+    Evp() {
+        void* lib = ThePlatform().LoadSharedLibrary(QUILO_LIBCRYPTO_NAME);
+        loaded = lib && Resolve(lib, "EVP_PKEY_new_raw_public_key", PKEY_new_raw_public_key) &&
+                 Resolve(lib, "EVP_PKEY_free", PKEY_free) &&
+                 Resolve(lib, "EVP_MD_CTX_new", MD_CTX_new) &&
+                 Resolve(lib, "EVP_MD_CTX_free", MD_CTX_free) &&
+                 Resolve(lib, "EVP_DigestVerifyInit", DigestVerifyInit) &&
+                 Resolve(lib, "EVP_DigestVerify", DigestVerify);
+    }
+};
+
+const Evp& Crypto() {
+    static const Evp evp;
+    return evp;
+}
+
 struct KeyFree {
-    void operator()(EVP_PKEY* k) const { EVP_PKEY_free(k); }
+    void operator()(EVP_PKEY* k) const { Crypto().PKEY_free(k); }
 };
 struct CtxFree {
-    void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+    void operator()(EVP_MD_CTX* c) const { Crypto().MD_CTX_free(c); }
 };
 }  // namespace
 
@@ -44,14 +81,18 @@ SignatureCheck CheckInstallerSignature(const std::string& keyHex, const std::str
     if (keyHex.find_first_not_of(" \t\r\n") == std::string::npos) return SignatureCheck::NoKey;
     const std::string raw = MakerKeyFromHex(keyHex);
     if (raw.empty()) return SignatureCheck::BadKey;
-    std::unique_ptr<EVP_PKEY, KeyFree> key(EVP_PKEY_new_raw_public_key(
+    // Without the crypto library no signature can be checked: the installer
+    // is refused as if its signature did not match.
+    const Evp& evp = Crypto();
+    if (!evp.loaded) return SignatureCheck::Mismatch;
+    std::unique_ptr<EVP_PKEY, KeyFree> key(evp.PKEY_new_raw_public_key(
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.data()), raw.size()));
     if (!key) return SignatureCheck::BadKey;
     if (signature.size() != kInstallerSignatureSize) return SignatureCheck::NoSignature;
-    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
+    std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(evp.MD_CTX_new());
+    if (!ctx || evp.DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return SignatureCheck::Mismatch;
-    const int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+    const int ok = evp.DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.data()),
                                     signature.size(),
                                     reinterpret_cast<const unsigned char*>(installer.data()),
                                     installer.size());

@@ -368,6 +368,7 @@ TEST_F(UpgradeTest, StartupOffersAfterAnUpdateOnlyTheChangeNotes) {
 }
 
 TEST(InstallerSignatureTest, KeysAreSixtyFourHexDigits) {
+    test::TestPlatform platform;  // the crypto library is loaded through the platform
     const std::string hex = MakerKeyHex();
     EXPECT_EQ(MakerKeyFromHex(hex).size(), kMakerKeySize);
     EXPECT_EQ(MakerKeyFromHex("  " + hex + "\r\n").size(), kMakerKeySize);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Platform.h"
+#include "platform/posix/PosixFiles.h"
 #include "support/MessageBoxes.h"
 
 namespace quilo::test {
@@ -72,6 +73,12 @@ public:
     std::string TimeDesignator(bool pm) override { return pm ? pmDesignator : amDesignator; }
     std::uint64_t HeapUsage() override { return heap; }
     void Sleep(int milliseconds) override;
+    // The real loader: the transport's libraries are loaded as in the program.
+    void* LoadSharedLibrary(const std::string& name) override { return posix::LoadSharedLibrary(name); }
+    void* SharedLibrarySymbol(void* library, const char* name) override {
+        return posix::SharedLibrarySymbol(library, name);
+    }
+    void UnloadSharedLibrary(void* library) override { posix::UnloadSharedLibrary(library); }
 
 private:
     std::string root_;

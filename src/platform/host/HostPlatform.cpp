@@ -233,6 +233,14 @@ std::string HostPlatform::TimeDesignator(bool pm) {
 
 std::uint64_t HostPlatform::HeapUsage() { return posix::HeapInUse(); }
 
+void* HostPlatform::LoadSharedLibrary(const std::string& name) { return posix::LoadSharedLibrary(name); }
+
+void* HostPlatform::SharedLibrarySymbol(void* library, const char* name) {
+    return posix::SharedLibrarySymbol(library, name);
+}
+
+void HostPlatform::UnloadSharedLibrary(void* library) { posix::UnloadSharedLibrary(library); }
+
 void HostPlatform::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }

@@ -30,6 +30,9 @@ public:
     std::string TimeDesignator(bool pm) override;
     std::uint64_t HeapUsage() override;
     void Sleep(int milliseconds) override;
+    void* LoadSharedLibrary(const std::string& name) override;
+    void* SharedLibrarySymbol(void* library, const char* name) override;
+    void UnloadSharedLibrary(void* library) override;
 };
 
 // A locale's digit-group separator as the Windows-1252 byte the launcher's

@@ -2,6 +2,7 @@
 #include "platform/posix/PosixFiles.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <malloc.h>
@@ -210,6 +211,20 @@ std::vector<std::string> ProcessImages() {
 std::uint64_t HeapInUse() {
     struct mallinfo2 info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
+}
+
+void* LoadSharedLibrary(const std::string& name) {
+    // RTLD_LOCAL: the library's symbols are reached through its handle only
+    // and never stand in for the program's own.
+    return ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
+void* SharedLibrarySymbol(void* library, const char* name) {
+    return library ? ::dlsym(library, name) : nullptr;
+}
+
+void UnloadSharedLibrary(void* library) {
+    if (library) ::dlclose(library);
 }
 
 }  // namespace quilo::posix

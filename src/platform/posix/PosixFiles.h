@@ -1,5 +1,6 @@
 // POSIX pieces shared by the host platform and the test platform: files held
-// with an exclusive lock, and the list of running processes from /proc.
+// with an exclusive lock, the list of running processes from /proc, and
+// shared libraries loaded on demand.
 #pragma once
 
 #include <memory>
@@ -19,5 +20,9 @@ bool MakeExecutable(const std::string& path);
 std::vector<std::string> ProcessImages();
 // Bytes in use on the heap (mallinfo2).
 std::uint64_t HeapInUse();
+// Shared libraries through the dynamic loader (dlopen, dlsym).
+void* LoadSharedLibrary(const std::string& name);
+void* SharedLibrarySymbol(void* library, const char* name);
+void UnloadSharedLibrary(void* library);
 
 }  // namespace quilo::posix
