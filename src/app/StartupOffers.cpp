@@ -1,5 +1,5 @@
 // The start-up offers and the upgrade check.
-#include "launcher/StartupOffers.h"
+#include "app/StartupOffers.h"
 
 #include "config/ConfigData.h"
 #include "support/MessageBoxes.h"

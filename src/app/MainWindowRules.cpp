@@ -1,5 +1,5 @@
 // Hover bands, the drag strip and the tip pane's navigation rule.
-#include "launcher/MainWindowRules.h"
+#include "app/MainWindowRules.h"
 
 #include "support/VexUtils.h"
 

@@ -1,5 +1,5 @@
 // The launch actions of the main window's panels.
-#include "launcher/LaunchActions.h"
+#include "app/LaunchActions.h"
 
 #include <exception>
 
