@@ -13,7 +13,7 @@
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
 #include "config/IniFile.h"
-#include "launcher/StartupOffers.h"
+#include "app/StartupOffers.h"
 #include "net/WebAccess.h"
 #include "support/uLogging.h"
 #include "versions/mbVers.h"

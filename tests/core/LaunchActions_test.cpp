@@ -3,7 +3,7 @@
 
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
-#include "launcher/LaunchActions.h"
+#include "app/LaunchActions.h"
 #include "support/uLogging.h"
 
 using namespace quilo;

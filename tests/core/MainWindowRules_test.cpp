@@ -2,7 +2,7 @@
 // file addresses of the main window.
 #include <gtest/gtest.h>
 
-#include "launcher/MainWindowRules.h"
+#include "app/MainWindowRules.h"
 
 using namespace quilo;
 

@@ -17,7 +17,7 @@
 #include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
-#include "launcher/StartupOffers.h"
+#include "app/StartupOffers.h"
 #include "net/WebAccess.h"
 #include "support/uLogging.h"
 #include "versions/InstallerSignature.h"
