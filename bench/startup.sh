@@ -62,12 +62,14 @@ for i in $(seq "$N"); do
   run "$dir/quilo" >>"$WORK/later.txt"
 done
 
-bt=$(field shown_ms "$WORK/base.txt"); bm=$(field rss_kib "$WORK/base.txt")
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
+bt=$(field shown_ms "$WORK/base.txt"); bp=$(field painted_ms "$WORK/base.txt")
+bm=$(field rss_kib "$WORK/base.txt")
 echo "rounds: $N"
-echo "floor:        shown after $bt ms, idle RSS $bm KiB"
+echo "floor:        exposed after $bt ms, first frame painted after $bp ms, idle RSS $bm KiB"
 for k in first later; do
-  qt=$(field shown_ms "$WORK/$k.txt"); qm=$(field rss_kib "$WORK/$k.txt")
-  printf '%-13s shown after %s ms, idle RSS %s KiB; ratios: time %s, memory %s\n' "$k start:" "$qt" "$qm" \
-    "$(awk -v a="$qt" -v b="$bt" 'BEGIN {printf "%.2f", a / b}')" \
-    "$(awk -v a="$qm" -v b="$bm" 'BEGIN {printf "%.2f", a / b}')"
+  qt=$(field shown_ms "$WORK/$k.txt"); qp=$(field painted_ms "$WORK/$k.txt")
+  qm=$(field rss_kib "$WORK/$k.txt")
+  printf '%-13s exposed after %s ms, painted after %s ms, idle RSS %s KiB; ratios: exposed %s, painted %s, memory %s\n' \
+    "$k start:" "$qt" "$qp" "$qm" "$(ratio "$qt" "$bt")" "$(ratio "$qp" "$bp")" "$(ratio "$qm" "$bm")"
 done

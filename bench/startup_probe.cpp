@@ -150,7 +150,17 @@ public:
             done_ = true;
             const long long now = NowMicros();
             std::printf("shown_ms %.2f\n", double(now - start_) / 1000.0);
+            // The same moment on the monotonic clock, for matching with a
+            // profile recorded with `perf record -k CLOCK_MONOTONIC`.
+            std::printf("shown_monotonic %.6f\n",
+                        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
             std::fflush(stdout);
+            // The window paints and flushes its first frame while it handles
+            // this expose; a zero timer fires once that is done.
+            QTimer::singleShot(0, [start = start_] {
+                std::printf("painted_ms %.2f\n", double(NowMicros() - start) / 1000.0);
+                std::fflush(stdout);
+            });
             if (onExposed) onExposed(now);
             if (!hover_) {
                 QTimer::singleShot(2000, [] {
