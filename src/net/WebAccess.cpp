@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <ostream>
 
 #include "platform/Platform.h"
 #include "support/VexUtils.h"
@@ -194,6 +195,8 @@ const char* WebStatusName(WebStatus status) {
     }
     return "?";
 }
+
+std::ostream& operator<<(std::ostream& out, WebStatus status) { return out << WebStatusName(status); }
 
 namespace {
 

@@ -48,6 +48,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -116,8 +117,10 @@ enum class WebStatus {
     Failed,       // any other transport error (see curlCode)
 };
 
-// The status's name as written above ("Ok", "Stalled", ...).
+// The status's name as written above ("Ok", "Stalled", ...), also as a
+// stream writes it.
 const char* WebStatusName(WebStatus status);
+std::ostream& operator<<(std::ostream& out, WebStatus status);
 
 // What one download is asked to do.
 struct DownloadRequest {

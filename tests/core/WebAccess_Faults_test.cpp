@@ -26,10 +26,6 @@
 #include "net/WebAccess.h"
 
 namespace quilo {
-
-// Statuses by name in the messages of failed checks.
-void PrintTo(WebStatus status, std::ostream* os) { *os << WebStatusName(status); }
-
 namespace {
 
 using site::Fault;
