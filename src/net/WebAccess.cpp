@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <ostream>
 
 #include "platform/Platform.h"
 #include "support/VexUtils.h"
@@ -170,6 +171,89 @@ std::string DownloadDisplayName(const std::string& url) {
     return TextBefore(TextAfterLast(url, '/'), '?');
 }
 
+const char* WebStatusName(WebStatus status) {
+    switch (status) {
+    case WebStatus::Ok: return "Ok";
+    case WebStatus::Busy: return "Busy";
+    case WebStatus::NotAllowed: return "NotAllowed";
+    case WebStatus::NoSession: return "NoSession";
+    case WebStatus::Unreachable: return "Unreachable";
+    case WebStatus::TlsError: return "TlsError";
+    case WebStatus::Redirected: return "Redirected";
+    case WebStatus::HttpError: return "HttpError";
+    case WebStatus::ErrorPage: return "ErrorPage";
+    case WebStatus::NoLength: return "NoLength";
+    case WebStatus::NoDate: return "NoDate";
+    case WebStatus::TooLarge: return "TooLarge";
+    case WebStatus::ShortBody: return "ShortBody";
+    case WebStatus::BadResume: return "BadResume";
+    case WebStatus::Stalled: return "Stalled";
+    case WebStatus::TimedOut: return "TimedOut";
+    case WebStatus::Cancelled: return "Cancelled";
+    case WebStatus::Aborted: return "Aborted";
+    case WebStatus::Failed: return "Failed";
+    }
+    return "?";
+}
+
+std::ostream& operator<<(std::ostream& out, WebStatus status) { return out << WebStatusName(status); }
+
+namespace {
+
+// A result that ends before any request: only its reason.
+DownloadResult Because(WebStatus status) {
+    DownloadResult r;
+    r.status = status;
+    return r;
+}
+
+// The reason behind a libcurl code of a request that failed. A time limit
+// that ends a request whose connection was made is a stall here; the callers
+// tell the total limit apart by their own clock.
+WebStatus ReasonOf(CURLcode rc, CURL* curl) {
+    switch (rc) {
+    case CURLE_OK:
+        return WebStatus::Ok;
+    case CURLE_COULDNT_RESOLVE_PROXY:
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_CONNECT:
+        return WebStatus::Unreachable;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_CRL_BADFILE:
+        return WebStatus::TlsError;
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_TOO_MANY_REDIRECTS: {
+        // Every first URL is https (or ftp on an FTP transport): an
+        // unsupported scheme can only come from a redirect.
+        long redirects = 0;
+        curl_easy_getinfo(curl, CURLINFO_REDIRECT_COUNT, &redirects);
+        long status = 0;
+        curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+        return redirects > 0 || (status >= 300 && status < 400) ? WebStatus::Redirected : WebStatus::Failed;
+    }
+    case CURLE_FILESIZE_EXCEEDED:
+        return WebStatus::TooLarge;
+    case CURLE_OPERATION_TIMEDOUT: {
+        curl_off_t connected = 0;
+        curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connected);
+        return connected > 0 ? WebStatus::Stalled : WebStatus::Unreachable;
+    }
+    case CURLE_OUT_OF_MEMORY:
+        return WebStatus::Aborted;
+    default:
+        return WebStatus::Failed;
+    }
+}
+
+}  // namespace
+
 // ---- the session ------------------------------------------------------------
 
 struct tAbstractWebAccess::Session {
@@ -225,23 +309,46 @@ void tAbstractWebAccess::Disconnect() {
     if (!busy_) session_.reset();
 }
 
-bool tAbstractWebAccess::Connect() {
+DownloadResult tAbstractWebAccess::Connect() {
     if (!session_) {
         GlobalInit();
         auto session = std::make_unique<Session>();
         session->curl = curl_easy_init();
-        if (!session->curl) return false;
+        if (!session->curl) return Because(WebStatus::NoSession);
         session_ = std::move(session);
     }
-    if (!ftpMode_) return true;
-    if (session_->ftpLoggedIn) return true;
+    if (!ftpMode_ || session_->ftpLoggedIn) return {};
     std::string reply;
-    if (!FtpCommands("PWD", "", &reply)) return false;
+    const CURLcode rc = static_cast<CURLcode>(FtpCommands("PWD", "", &reply));
+    if (rc != CURLE_OK) {
+        DownloadResult r = Because(ReasonOf(rc, session_->curl));
+        r.curlCode = rc;
+        r.requests = 1;
+        return r;
+    }
     std::string folder;
-    if (!ParsePwdReply(reply, folder)) return false;
+    if (!ParsePwdReply(reply, folder)) return Because(WebStatus::NoSession);
     session_->remoteDir = folder;
     session_->ftpLoggedIn = true;
-    return true;
+    return {};
+}
+
+bool tAbstractWebAccess::Begin(const Operation& op) {
+    if (!op.Started()) {
+        Keep(Because(WebStatus::Busy));
+        return false;
+    }
+    DownloadResult connected = Connect();
+    if (connected.Ok()) return true;
+    Keep(std::move(connected));
+    return false;
+}
+
+std::string tAbstractWebAccess::Keep(DownloadResult result) {
+    std::string data = std::move(result.data);
+    result.data = std::string();
+    last_ = std::move(result);
+    return data;
 }
 
 // Every request starts from these settings.
@@ -272,8 +379,8 @@ static void CommonOptions(CURL* curl, const std::string& agent, const WebTimeout
     }
 }
 
-bool tAbstractWebAccess::QueryHeaders(const std::string& url, Headers& out) {
-    out = Headers{};
+DownloadResult tAbstractWebAccess::QueryHeaders(const std::string& url) {
+    DownloadResult out;
     CURL* curl = session_->curl;
     // Nothing on screen follows a query: both requests below share the
     // total time limit.
@@ -312,6 +419,7 @@ bool tAbstractWebAccess::QueryHeaders(const std::string& url, Headers& out) {
         return rc;
     };
     CURLcode rc = request(false);
+    out.requests = 1;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A server that refuses HEAD (405, 501 or any other answer but 200, or a
@@ -319,18 +427,27 @@ bool tAbstractWebAccess::QueryHeaders(const std::string& url, Headers& out) {
     // GET: the question is asked again that way, and the body is not read.
     if (!ftpMode_ && ((rc == CURLE_OK && status != 200) || rc == CURLE_GOT_NOTHING)) {
         rc = request(true);
+        out.requests = 2;
         status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     }
-    if (rc != CURLE_OK) return false;
+    out.curlCode = rc;
+    out.httpStatus = status;
+    if (rc != CURLE_OK) {
+        // A limit that ends the query as the total time runs out is that
+        // limit, not a stall of the server.
+        out.status = rc == CURLE_OPERATION_TIMEDOUT && MillisecondsLeft(deadline) < kLastRequestMinimumMs
+                         ? WebStatus::TimedOut
+                         : ReasonOf(rc, curl);
+        return out;
+    }
     curl_off_t length = -1;
     curl_off_t fileTime = -1;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     curl_easy_getinfo(curl, CURLINFO_FILETIME_T, &fileTime);
-    out.status = status;
     out.length = length;
     out.fileTime = fileTime;
-    return true;
+    return out;
 }
 
 namespace {
@@ -349,11 +466,21 @@ struct DownloadState {
     bool answered = false;
 
     bool announced = false;      // the first answer gave the length
-    bool refused = false;        // an answer that must not be used, no memory, a throwing callback
+    // Set when an answer must not be used (no length, too long, a resume
+    // that does not fit), the callback threw or memory ran out: why.
+    WebStatus refused = WebStatus::Ok;
     std::string body;
     std::size_t length = 0;
     std::size_t position = 0;
     bool cancel = false;
+
+    // The stall watch of a body under way: once a request's body has begun,
+    // the time since its last bytes were taken in (the progress callback's
+    // own time, a paused dialog for instance, is not the server's).
+    std::chrono::seconds stallLimit{0};
+    bool bodyBegun = false;
+    Clock::time_point lastBytes;
+    bool stalled = false;
 };
 
 // "bytes FIRST-LAST/TOTAL" of a Content-Range header; false when malformed.
@@ -409,7 +536,7 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
                 curl_off_t announced = -1;
                 curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
                 if (announced < 0 || announced > static_cast<curl_off_t>(kMaxDownloadBytes)) {
-                    s.refused = true;
+                    s.refused = announced < 0 ? WebStatus::NoLength : WebStatus::TooLarge;
                     return 0;
                 }
                 s.announced = true;
@@ -417,10 +544,11 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
                 // Room for the announced length, filled piece by piece below.
                 s.body.reserve(s.length);
             } else if (!AcceptResumeAnswer(s)) {
-                s.refused = true;
+                s.refused = WebStatus::BadResume;
                 return 0;
             }
         }
+        s.bodyBegun = true;
         std::size_t offset = 0;
         while (offset < n && s.position < s.length) {
             const std::size_t piece = std::min({kPiece, s.length - s.position, n - offset});
@@ -432,21 +560,41 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
                               static_cast<std::uint32_t>(s.length), s.cancel);
             if (s.cancel && s.stopOnCancel) return 0;
         }
+        s.lastBytes = Clock::now();
         // Bytes beyond the announced length end the transfer; what was
         // announced has arrived.
         return offset == n ? n : 0;
     } catch (...) {
         // Nothing may unwind through libcurl: no memory or a throwing
         // callback ends the transfer as a failure.
-        s.refused = true;
+        s.refused = WebStatus::Aborted;
         return 0;
     }
 }
 
+// libcurl's transfer-info callback, called at least about once a second
+// while a request waits: ends a request whose body has begun once no bytes
+// have come for the stall time. libcurl's own low-speed limit averages over
+// several seconds and ends a body that stops midway up to five seconds
+// late; it stays in place for the wait before a body.
+int WatchStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto& s = *static_cast<DownloadState*>(user);
+    if (!s.bodyBegun || Clock::now() - s.lastBytes < s.stallLimit) return 0;
+    s.stalled = true;
+    return 1;  // libcurl ends the transfer with CURLE_ABORTED_BY_CALLBACK
+}
+
+// Why a request that ended before the whole body was in failed.
+WebStatus EndedEarly(const DownloadState& s, CURLcode rc) {
+    if (s.stalled) return WebStatus::Stalled;
+    const WebStatus reason = ReasonOf(rc, s.curl);
+    if (reason != WebStatus::Failed && reason != WebStatus::Ok) return reason;
+    return s.announced ? WebStatus::ShortBody : WebStatus::Failed;
+}
+
 }  // namespace
 
-std::string tAbstractWebAccess::Download(const std::string& url, const std::string& displayName,
-                                         bool stopOnCancel, bool resume) {
+DownloadResult tAbstractWebAccess::Download(const DownloadRequest& request) {
     CURL* curl = session_->curl;
     // The callback may assign or clear OnProgress while it runs (the GUI's
     // event loop runs inside it); the download keeps calling this copy.
@@ -454,8 +602,18 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
     DownloadState state;
     state.curl = curl;
     state.progress = &progress;
-    state.displayName = displayName;
-    state.stopOnCancel = stopOnCancel;
+    state.displayName = request.displayName;
+    state.stopOnCancel = request.stopOnCancel;
+    state.stallLimit = std::chrono::seconds(std::max(1L, timeouts_.stallSeconds));
+    DownloadResult result;
+    // The download ends here: the reason, and the body only when whole.
+    auto end = [&](WebStatus why) {
+        result.status = why;
+        result.length = state.announced ? static_cast<std::int64_t>(state.length) : result.length;
+        result.received = state.position;
+        if (why == WebStatus::Ok || why == WebStatus::HttpError) result.data = std::move(state.body);
+        return std::move(result);
+    };
     std::size_t furthest = 0;  // the furthest position any request reached
     int attemptsWithoutProgress = 0;
     // Nothing on screen follows a download without a callback: it has a
@@ -463,18 +621,23 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
     // request is made.
     const bool limited = !progress;
     const Clock::time_point deadline = DeadlineAfter(timeouts_.totalSeconds);
-    for (int request = 0;; ++request) {
+    for (int attempt = 0;; ++attempt) {
         const long left = limited ? MillisecondsLeft(deadline) : 0;
-        if (limited && left == 0) return {};
+        if (limited && left == 0) return end(WebStatus::TimedOut);
         CommonOptions(curl, agent_, timeouts_, ftpMode_, userName_, password_);
         session_->SetTrust();
         if (limited) curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left);
         state.rangeFrom = state.position;
         state.answered = false;
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        state.bodyBegun = false;
+        state.stalled = false;
+        curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
         curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceivePieces);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchStall);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &state);
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
         // CURLOPT_RANGE only sends the header; CURLOPT_RESUME_FROM would make
         // libcurl itself refuse a 200 answer, which is taken here as a
         // start over.
@@ -482,17 +645,39 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
         if (state.rangeFrom > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
         const CURLcode rc = curl_easy_perform(curl);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
-        if (state.refused) return {};
-        if (state.cancel && stopOnCancel) return {};
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+        result.requests = attempt + 1;
+        result.curlCode = rc;
+        if (attempt == 0) {
+            curl_off_t announced = -1;
+            curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.httpStatus);
+            curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
+            result.length = announced;
+        }
+        if (state.refused != WebStatus::Ok) return end(state.refused);
+        if (state.cancel && request.stopOnCancel) return end(WebStatus::Cancelled);
         // A transfer counts only when every announced byte arrived, whatever
         // libcurl reported after that (the rest of the connection is not ours).
-        if (state.announced && state.position >= state.length) return std::move(state.body);
+        // A whole body with an HTTP status other than 200 is still the body.
+        const bool httpError = !ftpMode_ && result.httpStatus != 200;
+        if (state.announced && state.position >= state.length) {
+            result.curlCode = CURLE_OK;
+            return end(httpError ? WebStatus::HttpError : WebStatus::Ok);
+        }
+        // An answer that ended well without a single body byte: an empty
+        // file (a length of 0), or one that announced no length.
+        if (attempt == 0 && rc == CURLE_OK && !state.answered) {
+            if (result.length == 0) return end(httpError ? WebStatus::HttpError : WebStatus::Ok);
+            return end(result.length < 0 ? WebStatus::NoLength : WebStatus::ShortBody);
+        }
         // libcurl's clock may end the request a moment before ours says the
         // limit has passed: what is left of it is no time for another request.
-        if (limited && MillisecondsLeft(deadline) < kLastRequestMinimumMs) return {};
+        if (limited && MillisecondsLeft(deadline) < kLastRequestMinimumMs)
+            return end(rc == CURLE_OPERATION_TIMEDOUT ? WebStatus::TimedOut : EndedEarly(state, rc));
         // It ended early. Only an HTTP download that has had its length and
         // some bytes is asked for again.
-        if (!resume || !state.announced || request >= kMaxResumeRequests) return {};
+        if (!request.resume || !state.announced || attempt >= kMaxResumeRequests)
+            return end(EndedEarly(state, rc));
         if (!state.answered) {
             // No body came. A resume request that the server answered with
             // anything but 200 or 206 (416, 404, ...) ends the download; no
@@ -500,7 +685,7 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
             // without progress.
             long status = 0;
             curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-            if (status != 0 && status != 200 && status != 206) return {};
+            if (status != 0 && status != 200 && status != 206) return end(WebStatus::BadResume);
         }
         if (state.position > furthest) {
             furthest = state.position;
@@ -510,9 +695,9 @@ std::string tAbstractWebAccess::Download(const std::string& url, const std::stri
             // the server is there but does not send. No callback runs while
             // a request waits, so each further try would hold the window for
             // another stall time; the download ends here.
-            return {};
+            return end(EndedEarly(state, rc));
         } else if (++attemptsWithoutProgress >= kResumeAttemptsWithoutProgress) {
-            return {};
+            return end(EndedEarly(state, rc));
         }
     }
 }
@@ -547,9 +732,9 @@ std::string tAbstractWebAccess::FtpUrl(const std::string& absolutePath) const {
     return url;
 }
 
-bool tAbstractWebAccess::FtpCommands(const std::string& first, const std::string& second,
-                                     std::string* lastReply) {
-    if (HasLineBreak(first) || HasLineBreak(second)) return false;
+int tAbstractWebAccess::FtpCommands(const std::string& first, const std::string& second,
+                                    std::string* lastReply) {
+    if (HasLineBreak(first) || HasLineBreak(second)) return CURLE_BAD_FUNCTION_ARGUMENT;
     CURL* curl = session_->curl;
     CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
     const std::string url = "ftp://" + server_ + "/";
@@ -566,26 +751,50 @@ bool tAbstractWebAccess::FtpCommands(const std::string& first, const std::string
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     curl_slist_free_all(commands);
     if (lastReply) *lastReply = replies;
-    return rc == CURLE_OK;
+    return rc;
 }
 
 // ---- base operations (FTP) ----------------------------------------------------
 
-bool tAbstractWebAccess::DeleteRemoteFile(const std::string& name) {
-    const Operation op(*this);
-    if (!op.Started() || !Connect() || !ftpMode_ || name.empty()) return false;
-    return FtpCommands("DELE " + FtpPath(name), "", nullptr);
+namespace {
+
+// The result of an FTP command run.
+DownloadResult CommandResult(int rc, CURL* curl) {
+    DownloadResult r = Because(ReasonOf(static_cast<CURLcode>(rc), curl));
+    r.curlCode = rc;
+    r.requests = 1;
+    return r;
 }
 
-std::int32_t tAbstractWebAccess::GetFileSize(const std::string&) { return -1; }
+}  // namespace
+
+bool tAbstractWebAccess::DeleteRemoteFile(const std::string& name) {
+    const Operation op(*this);
+    if (!Begin(op)) return false;
+    const std::string path = ftpMode_ && !name.empty() ? FtpPath(name) : std::string();
+    if (path.empty() || HasLineBreak(path)) {
+        Keep(Because(WebStatus::NotAllowed));
+        return false;
+    }
+    const DownloadResult r = CommandResult(FtpCommands("DELE " + path, "", nullptr), session_->curl);
+    Keep(r);
+    return r.Ok();
+}
+
+std::int32_t tAbstractWebAccess::GetFileSize(const std::string&) {
+    Keep(Because(WebStatus::NotAllowed));
+    return -1;
+}
 
 std::string tAbstractWebAccess::GetRemoteDir() {
     const Operation op(*this);
-    if (!op.Started() || !Connect() || !ftpMode_) return {};
+    if (!Begin(op)) return {};
+    if (!ftpMode_) return Keep(Because(WebStatus::NotAllowed));
+    Keep(Because(WebStatus::Ok));
     return session_->remoteDir;
 }
 
-std::string tAbstractWebAccess::GetFile(const std::string&) { return {}; }
+std::string tAbstractWebAccess::GetFile(const std::string&) { return Keep(Because(WebStatus::NotAllowed)); }
 
 namespace {
 
@@ -620,12 +829,24 @@ size_t SendPieces(char* buffer, size_t size, size_t count, void* user) {
 
 bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& remoteName) {
     const Operation op(*this);
-    if (!op.Started()) return false;
-    if (data.empty() || remoteName.empty()) return false;
-    if (data.size() > kMaxDownloadBytes) return false;
-    if (!Connect() || !ftpMode_) return false;
+    if (!op.Started()) {
+        Keep(Because(WebStatus::Busy));
+        return false;
+    }
+    if (data.empty() || remoteName.empty() || data.size() > kMaxDownloadBytes) {
+        Keep(Because(WebStatus::NotAllowed));
+        return false;
+    }
+    if (!Begin(op)) return false;
+    if (!ftpMode_) {
+        Keep(Because(WebStatus::NotAllowed));
+        return false;
+    }
     const std::string path = FtpPath(remoteName);
-    if (HasLineBreak(path)) return false;
+    if (HasLineBreak(path)) {
+        Keep(Because(WebStatus::NotAllowed));
+        return false;
+    }
     CURL* curl = session_->curl;
     CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
     const std::string url = FtpUrl(path);
@@ -643,78 +864,124 @@ bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& rem
     const CURLcode rc = curl_easy_perform(curl);
     curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
     // An upload that failed is reported as failed, not as done.
-    return rc == CURLE_OK && !state.failed && state.position == data.size();
+    DownloadResult r = CommandResult(rc, curl);
+    r.length = static_cast<std::int64_t>(data.size());
+    r.received = state.position;
+    if (state.failed)
+        r.status = WebStatus::Aborted;
+    else if (r.Ok() && state.position != data.size())
+        r.status = WebStatus::ShortBody;
+    Keep(r);
+    return r.Ok();
 }
 
 bool tAbstractWebAccess::SetRemoteDir(const std::string& directory) {
     const Operation op(*this);
-    if (!op.Started() || !Connect() || !ftpMode_ || directory.empty()) return false;
+    if (!Begin(op)) return false;
+    const std::string path = ftpMode_ && !directory.empty() ? FtpPath(directory) : std::string();
+    if (path.empty() || HasLineBreak(path)) {
+        Keep(Because(WebStatus::NotAllowed));
+        return false;
+    }
     std::string reply;
-    if (!FtpCommands("CWD " + FtpPath(directory), "PWD", &reply)) return false;
+    DownloadResult r = CommandResult(FtpCommands("CWD " + path, "PWD", &reply), session_->curl);
     std::string folder;
-    if (!ParsePwdReply(reply, folder)) return false;
+    if (r.Ok() && !ParsePwdReply(reply, folder)) r.status = WebStatus::Failed;
+    Keep(r);
+    if (!r.Ok()) return false;
     session_->remoteDir = folder;
     return true;
 }
 
-double tAbstractWebAccess::GetFileDate(const std::string&) { return 0; }
+double tAbstractWebAccess::GetFileDate(const std::string&) {
+    Keep(Because(WebStatus::NotAllowed));
+    return 0;
+}
 
-bool tAbstractWebAccess::RemoteFileExists(const std::string&) { return false; }
+bool tAbstractWebAccess::RemoteFileExists(const std::string&) {
+    Keep(Because(WebStatus::NotAllowed));
+    return false;
+}
 
 // ---- HTTP -------------------------------------------------------------------
 
 std::int32_t thttpAccess::GetFileSize(const std::string& name) {
     const Operation op(*this);
-    if (!op.Started() || !Connect()) return 0;
-    Headers h;
-    if (!QueryHeaders(HttpsUrl(name), h) || h.status != 200) return 0;
-    if (h.length < 0 || h.length > static_cast<std::int64_t>(kMaxDownloadBytes)) return 0;
-    return static_cast<std::int32_t>(h.length);
+    if (!Begin(op)) return 0;
+    DownloadResult r = QueryHeaders(HttpsUrl(name));
+    if (r.Ok() && r.httpStatus != 200)
+        r.status = WebStatus::HttpError;
+    else if (r.Ok() && r.length < 0)
+        r.status = WebStatus::NoLength;
+    else if (r.Ok() && r.length > static_cast<std::int64_t>(kMaxDownloadBytes))
+        r.status = WebStatus::TooLarge;
+    Keep(r);
+    return r.Ok() ? static_cast<std::int32_t>(r.length) : 0;
 }
 
 std::string thttpAccess::GetFile(const std::string& name) {
     const Operation op(*this);
-    if (!op.Started() || !Connect()) return {};
-    std::string body = Download(HttpsUrl(name), DownloadDisplayName(name), true, true);
-    if (IsErrorPage(body)) return {};
-    return body;
+    if (!Begin(op)) return {};
+    DownloadResult r = Download({.url = HttpsUrl(name),
+                                 .displayName = DownloadDisplayName(name),
+                                 .stopOnCancel = true,
+                                 .resume = true});
+    if (IsErrorPage(r.data)) {
+        r.status = WebStatus::ErrorPage;
+        r.data.clear();
+    }
+    return Keep(std::move(r));
 }
 
 double thttpAccess::GetFileDate(const std::string& name) {
     const Operation op(*this);
-    if (!op.Started() || !Connect()) return 0;
-    Headers h;
-    if (!QueryHeaders(HttpsUrl(name), h) || h.status != 200 || h.fileTime < 0) return 0;
+    if (!Begin(op)) return 0;
+    DownloadResult r = QueryHeaders(HttpsUrl(name));
+    if (r.Ok() && r.httpStatus != 200)
+        r.status = WebStatus::HttpError;
+    else if (r.Ok() && r.fileTime < 0)
+        r.status = WebStatus::NoDate;
+    Keep(r);
+    if (!r.Ok()) return 0;
     // Days since 30 December 1899; 25569 of them lie before 1 January 1970.
-    return static_cast<double>(h.fileTime) / 86400.0 + 25569.0;
+    return static_cast<double>(r.fileTime) / 86400.0 + 25569.0;
 }
 
 bool thttpAccess::RemoteFileExists(const std::string& name) {
     const Operation op(*this);
-    if (!op.Started() || !Connect()) return false;
-    Headers h;
-    return QueryHeaders(HttpsUrl(name), h) && h.status == 200;
+    if (!Begin(op)) return false;
+    DownloadResult r = QueryHeaders(HttpsUrl(name));
+    if (r.Ok() && r.httpStatus != 200) r.status = WebStatus::HttpError;
+    Keep(r);
+    return r.Ok();
 }
 
 // ---- FTP --------------------------------------------------------------------
 
 std::int32_t tftpAccess::GetFileSize(const std::string& name) {
     const Operation op(*this);
-    if (!op.Started() || !Connect() || !FtpMode() || name.empty()) return -1;
-    const std::string path = FtpPath(name);
-    if (HasLineBreak(path)) return -1;
-    Headers h;
-    if (!QueryHeaders(FtpUrl(path), h)) return -1;
-    if (h.length < 0 || h.length > 0x7FFFFFFF) return -1;
-    return static_cast<std::int32_t>(h.length);
+    if (!Begin(op)) return -1;
+    const std::string path = FtpMode() && !name.empty() ? FtpPath(name) : std::string();
+    if (path.empty() || HasLineBreak(path)) {
+        Keep(Because(WebStatus::NotAllowed));
+        return -1;
+    }
+    DownloadResult r = QueryHeaders(FtpUrl(path));
+    if (r.Ok() && r.length < 0)
+        r.status = WebStatus::NoLength;
+    else if (r.Ok() && r.length > 0x7FFFFFFF)
+        r.status = WebStatus::TooLarge;
+    Keep(r);
+    return r.Ok() ? static_cast<std::int32_t>(r.length) : -1;
 }
 
 std::string tftpAccess::GetFile(const std::string& name) {
     const Operation op(*this);
-    if (!op.Started() || !Connect() || !FtpMode() || name.empty()) return {};
-    const std::string path = FtpPath(name);
-    if (HasLineBreak(path)) return {};
-    return Download(FtpUrl(path), name, false, false);
+    if (!Begin(op)) return {};
+    const std::string path = FtpMode() && !name.empty() ? FtpPath(name) : std::string();
+    if (path.empty() || HasLineBreak(path)) return Keep(Because(WebStatus::NotAllowed));
+    // An FTP download goes on through a cancel and is not resumed.
+    return Keep(Download({.url = FtpUrl(path), .displayName = name, .stopOnCancel = false, .resume = false}));
 }
 
 }  // namespace quilo

@@ -7,7 +7,9 @@
 // login. thttpAccess fetches HTTPS URLs; tftpAccess talks to an FTP server.
 // Every operation is synchronous and reports failure only by a neutral
 // result (empty text, 0, -1, false, the zero date); nothing is shown or
-// logged here.
+// logged here. Inside, every operation ends with a DownloadResult that says
+// why (refused, certificate, stall, short body, ...); LastResult() keeps the
+// one of the operation that ended last, for tests and diagnostics.
 //
 // One transfer at a time per object. A download's progress callback runs
 // the GUI's event loop (and a paused download a nested one, for minutes), so
@@ -46,6 +48,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <string>
 
@@ -61,8 +64,8 @@ struct WebTimeouts {
     // Longest wait for a connection (TCP, TLS, FTP login) to be made.
     long connectSeconds = 20;
     // A transfer slower than one byte a second for this long ends as a
-    // failure. libcurl averages the speed over the last few seconds, so a
-    // body that stops midway ends up to about five seconds later than this.
+    // failure; a body that stops after it has begun ends this long after its
+    // last byte arrived (time spent inside the progress callback not counted).
     long stallSeconds = 30;
     // A transfer that nothing on screen follows (one without a progress
     // callback: the versions file, a message file, a signature, a size, date
@@ -88,6 +91,64 @@ inline constexpr int kResumeAttemptsWithoutProgress = 5;
 // often, so a server that drops every connection after a few bytes cannot
 // keep it going for a request a byte.
 inline constexpr int kMaxResumeRequests = 20;
+
+// Why an operation ended as it did. Outward an operation gives only its
+// neutral value; this is the reason behind it.
+enum class WebStatus {
+    Ok,           // the answer wanted came whole (a query: status 200 with what it asks for)
+    Busy,         // another operation of the object was running; nothing was sent
+    NotAllowed,   // the call cannot be made: an FTP operation on an HTTP transport,
+                  // an empty name or data, a line break in an FTP name, data too large
+    NoSession,    // libcurl could not be set up, or the FTP server's reply made no sense
+    Unreachable,  // no connection was made: refused, host not found, the connect time limit
+    TlsError,     // the TLS handshake failed or the certificate (issuer, name) did not check out
+    Redirected,   // a redirect to a scheme other than https, or too many redirects
+    HttpError,    // the answer's status was not 200; a download still returns the body
+    ErrorPage,    // the body is an HTML not-found page (IsErrorPage)
+    NoLength,     // the answer announced no length
+    NoDate,       // the answer gave no Last-Modified
+    TooLarge,     // the announced length is beyond what the operation accepts
+    ShortBody,    // the body ended before the announced length and could not be completed
+    BadResume,    // the answer to a resume request did not continue the file
+    Stalled,      // nothing arrived for the stall time
+    TimedOut,     // the total time limit of a transfer without a progress callback passed
+    Cancelled,    // the progress callback set its cancel flag
+    Aborted,      // the progress callback threw, or there was no memory for the body
+    Failed,       // any other transport error (see curlCode)
+};
+
+// The status's name as written above ("Ok", "Stalled", ...), also as a
+// stream writes it.
+const char* WebStatusName(WebStatus status);
+std::ostream& operator<<(std::ostream& out, WebStatus status);
+
+// What one download is asked to do.
+struct DownloadRequest {
+    std::string url;
+    std::string displayName;   // the name passed to OnProgress
+    bool stopOnCancel = true;  // a cancel set by OnProgress ends the transfer
+    bool resume = false;       // a transfer that ends early is asked for again by byte range
+};
+
+// How one operation ended: the reason, what the server and libcurl said, and
+// for a download the body.
+struct DownloadResult {
+    WebStatus status = WebStatus::Ok;
+    // libcurl's code (CURLcode) of the request that ended the operation;
+    // 0 when it ended well or none was sent.
+    int curlCode = 0;
+    // The status of the answer the result is judged by: a query's final
+    // answer (the GET's when HEAD was refused), a download's first answer
+    // (FTP: the last reply code). 0 when no answer came.
+    long httpStatus = 0;
+    std::int64_t length = -1;    // the announced length; -1 when none
+    std::int64_t fileTime = -1;  // Last-Modified in seconds since 1970; -1 when none
+    std::size_t received = 0;    // body bytes held when the download ended
+    int requests = 0;            // requests sent, resumes and a query's second try included
+    std::string data;            // a download's body: the whole file, or empty
+
+    bool Ok() const { return status == WebStatus::Ok; }
+};
 
 // True when the lower-cased text contains both "<!doctype html" and
 // "not found": a web server's HTML not-found page.
@@ -147,6 +208,10 @@ public:
     // operation connects again. Does nothing while an operation runs.
     void Disconnect();
 
+    // How the operation that ended last went (a call refused as Busy
+    // counts). Its data is always empty: the body went to the caller.
+    const DownloadResult& LastResult() const { return last_; }
+
     const std::string& Agent() const { return agent_; }
     bool FtpMode() const { return ftpMode_; }
     const std::string& Server() const { return server_; }
@@ -181,32 +246,35 @@ protected:
 
     // Opens the session on first use and, in FTP mode, logs in to the
     // server. A session or login that failed is tried again on the next call.
-    bool Connect();
+    // Ok, or why it failed.
+    DownloadResult Connect();
 
-    // What the headers of one response said.
-    struct Headers {
-        long status = 0;            // 0: no response
-        std::int64_t length = -1;   // Content-Length (or FTP size); -1 when none
-        std::int64_t fileTime = -1; // Last-Modified, seconds since 1970; -1 when none
-    };
+    // The start of every operation: false, with the reason kept as the last
+    // result, when another operation runs (Busy) or Connect fails.
+    bool Begin(const Operation& op);
+
+    // Keeps the result, without its body, as the last result; gives the body.
+    std::string Keep(DownloadResult result);
+
     // Asks for the headers only (HEAD for HTTP, SIZE for FTP), never from a
     // cache. An HTTP server that answers HEAD with anything but 200, or
     // closes the connection without an answer, is asked again with a GET
     // that ends as soon as the headers of its answer are in (the body is
     // not read), so a server that refuses HEAD still gives sizes, dates and
-    // existence. Both requests together have the total time limit. False
-    // when no answer came.
-    bool QueryHeaders(const std::string& url, Headers& out);
+    // existence. Both requests together have the total time limit. Ok when
+    // an answer came, whatever its status; otherwise why none came.
+    DownloadResult QueryHeaders(const std::string& url);
 
     // Downloads into a buffer of the announced length in pieces of at most
     // 1024 bytes, calling (a copy of) OnProgress after each. With
     // stopOnCancel a cancel ends the transfer after the current piece. With
     // resume a transfer that ends short is asked for again by byte range as
-    // the header describes. Empty on any failure: no announced length, a
-    // length above kMaxDownloadBytes, a cancel, a transfer that ends short
-    // (and, with resume, cannot be completed), a transport error.
-    std::string Download(const std::string& url, const std::string& displayName, bool stopOnCancel,
-                         bool resume);
+    // the header describes. The data is the whole body or empty: empty on
+    // any failure (no announced length, a length above kMaxDownloadBytes, a
+    // cancel, a transfer that ends short and, with resume, cannot be
+    // completed, a transport error), each with its status. A whole body
+    // whose HTTP status is not 200 is kept, with the status HttpError.
+    DownloadResult Download(const DownloadRequest& request);
 
     // FTP: URL of an absolute remote path, and the absolute path of a name
     // relative to the remote folder.
@@ -215,8 +283,9 @@ protected:
 
 private:
     struct Session;
-    // Runs FTP commands on the logged-in connection; the last reply line.
-    bool FtpCommands(const std::string& first, const std::string& second, std::string* lastReply);
+    // Runs FTP commands on the logged-in connection; the replies go to
+    // lastReply. libcurl's code.
+    int FtpCommands(const std::string& first, const std::string& second, std::string* lastReply);
 
     std::string agent_;
     bool ftpMode_ = false;
@@ -226,6 +295,7 @@ private:
     WebTimeouts timeouts_;
     std::unique_ptr<Session> session_;  // created by Connect
     bool busy_ = false;                 // an operation is running (see Operation)
+    DownloadResult last_;               // how the last operation ended, without body
 };
 
 // HTTP(S): every location is requested as https://.

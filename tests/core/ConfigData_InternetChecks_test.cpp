@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,102 @@ TEST_F(InternetChecksTest, ABrokenDownloadIsNotKeptAndABrokenCopyReachesTheCalle
     EXPECT_EQ(Downloads(), 3);
     EXPECT_EQ(CheckLines(NewLog()).front(), "InternetChecks-mbVers.create");
 }
+
+// A versions file stored as text listing this program between lowest and
+// newest, with enough other entries (about 4 KiB) that a server trickling it
+// at 2 KB a second outlasts the total time limit of the test below.
+std::string PaddedListing(const std::string& lowest, const std::string& newest) {
+    std::string text = "[upgrades=exes]\r\nquilo=" + lowest + "," + newest + ",x,quilosetup.exe\r\n";
+    for (int i = 0; i < 80; ++i)
+        text += "tool" + std::to_string(i) + "=1.0.0.0,9.0.0.0,x,tool" + std::to_string(i) + ".exe\r\n";
+    return StoredVersionsFile(text + "[r]\r\n[alerts=msgs]\r\n[end]\r\n");
+}
+
+// A server behaviour met by the checks, and why the transport gave up.
+struct ServerBehaviour {
+    const char* name;
+    site::Fault fault;
+    bool refused;      // nothing listens at the maker's address
+    WebStatus reason;  // the transport's reason for the failed download
+    bool rejected;     // a body came, and the versions service would not use it
+};
+
+const ServerBehaviour kServerBehaviours[] = {
+    {"Refused", site::Fault::None, true, WebStatus::Unreachable, false},
+    {"NoLength", site::Fault::NoContentLength, false, WebStatus::NoLength, false},
+    {"NotFoundWithDoctype", site::Fault::NotFoundPage, false, WebStatus::ErrorPage, false},
+    {"NotFoundWithoutDoctype", site::Fault::NotFoundPlainPage, false, WebStatus::HttpError, true},
+    {"BadGateway", site::Fault::BadGatewayPage, false, WebStatus::HttpError, true},
+    {"ShortBody", site::Fault::CutShort, false, WebStatus::ShortBody, false},
+    // No progress window follows the versions file: a server that stops or
+    // crawls holds the check no longer than the total limit.
+    {"Stall", site::Fault::Stall, false, WebStatus::TimedOut, false},
+    {"Trickle", site::Fault::Trickle, false, WebStatus::TimedOut, false},
+    {"RedirectToHttp", site::Fault::RedirectToHttp, false, WebStatus::Redirected, false},
+    {"WrongCertificateName", site::Fault::WrongNameCertificate, false, WebStatus::TlsError, false},
+    {"HugeLength", site::Fault::HugeLength, false, WebStatus::TooLarge, false},
+};
+
+class InternetChecksServerFaultTest : public InternetChecksTest,
+                                      public ::testing::WithParamInterface<ServerBehaviour> {};
+
+// The start-up check with yesterday's copy and then the menu's forced
+// reload, against a server that fails: both go on with the copy, which stays
+// byte for byte as it was and keeps its date, so the next load tries again.
+TEST_P(InternetChecksServerFaultTest, TheChecksGoOnWithTheDiskCopyAndLeaveItIntact) {
+    const ServerBehaviour& b = GetParam();
+    // The total limit (1 s) lies below the stall limit (2 s): no check waits
+    // on a silent server for longer than that.
+    SetDefaultWebTimeouts({5, 2, 1});
+    // A good day: the copy is downloaded and saved; it dates from yesterday.
+    Serve(PaddedListing("3.50.0.0", "3.56.0.1"));
+    Start();
+    ASSERT_TRUE(ConfigData->InternetChecks());
+    FreeConfig();
+    SetModified(copy, 2026, 12, 12, 9);
+    const std::string before = test::ReadFile(copy);
+    const auto modified = fs::last_write_time(copy);
+    ASSERT_FALSE(before.empty());
+
+    // What the site would give today if it worked.
+    Serve(PaddedListing("3.50.0.0", "3.58.0.0"));
+    std::optional<test::MakerSite> wrongName;
+    if (b.fault == site::Fault::WrongNameCertificate)
+        wrongName.emplace(platform.Root() + "site", b.fault);  // names itself as the maker's host
+    else
+        site.SetFault(b.fault);
+    if (b.refused) ::setenv("QUILO_MAKER_HOST", ClosedLocalHost().c_str(), 1);
+
+    tConfigData& config = Start();
+    const std::vector<std::string> notUsed = {
+        "Mbvers.Download not used: it does not begin with the header of a versions file"};
+    auto check = [&](const char* which) {
+        SCOPED_TRACE(which);
+        EXPECT_TRUE(config.InternetChecks());
+        EXPECT_EQ(config.FUpgradeVersion, "3.56.0.1") << "the copy's data";
+        ASSERT_NE(config.FVersions, nullptr);
+        EXPECT_EQ(config.FVersions->FWeb->LastResult().status, b.reason);
+        EXPECT_TRUE(test::ReadFile(copy) == before) << "the copy changed";
+        EXPECT_EQ(fs::last_write_time(copy), modified);
+        std::vector<std::string> restored, rejected, saved;
+        for (const std::string& e : NewLog()) {
+            if (e.rfind("DownloadVerionsFile.", 0) == 0) restored.push_back(e);
+            if (e.rfind("Mbvers.Download not used: ", 0) == 0) rejected.push_back(e);
+            if (e.rfind("Mbvers.SaveToDisk", 0) == 0) saved.push_back(e);
+        }
+        EXPECT_EQ(restored, std::vector<std::string>{"DownloadVerionsFile.Download file restored"});
+        EXPECT_EQ(rejected, b.rejected ? notUsed : std::vector<std::string>{});
+        EXPECT_TRUE(saved.empty());
+    };
+    check("start-up check");
+    config.ReloadVersions();
+    check("forced reload");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, InternetChecksServerFaultTest, ::testing::ValuesIn(kServerBehaviours),
+                         [](const ::testing::TestParamInfo<ServerBehaviour>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace quilo

@@ -174,6 +174,8 @@ TEST_F(WebAccessTest, CancelEndsTheDownloadAfterTheCurrentPieceAndIsNeverRetried
         EXPECT_LT(last, 5000u);
         // A cancelled download is not asked for again.
         EXPECT_EQ(Gets(site).size(), 1u);
+        EXPECT_EQ(web.LastResult().status, WebStatus::Cancelled);
+        EXPECT_EQ(web.LastResult().received, last);
     }
 }
 
@@ -184,10 +186,12 @@ TEST_F(WebAccessTest, ACallbackThatThrowsFailsTheDownloadOnly) {
         throw std::runtime_error("dialog gone");
     };
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), "");
+    EXPECT_EQ(web.LastResult().status, WebStatus::Aborted);
     // The object is free again after the failed download.
     EXPECT_FALSE(web.Busy());
     web.OnProgress = nullptr;
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), body_);
+    EXPECT_EQ(web.LastResult().status, WebStatus::Ok);
 }
 
 TEST_F(WebAccessTest, SizeDateAndExistenceOfPresentAndMissingFiles) {
@@ -252,6 +256,7 @@ TEST_F(WebAccessTest, ATransferWithoutAProgressCallbackHasATotalTimeLimit) {
     const std::string url = site.Host() + "/exes/slow.dat";
     thttpAccess web(site.Host(), "", "");
     EXPECT_EQ(web.GetFile(url), "");
+    EXPECT_EQ(web.LastResult().status, WebStatus::TimedOut);
     // No resume is asked for once the limit has passed.
     EXPECT_EQ(Gets(site).size(), 1u);
 
@@ -273,6 +278,9 @@ TEST_F(WebAccessTest, ResumesAreBoundedInAll) {
     web.OnProgress = [&](const std::string&, std::uint32_t pos, std::uint32_t, bool&) { last = pos; };
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/big.dat"), "");
     EXPECT_EQ(Gets(site).size(), std::size_t(1 + kMaxResumeRequests));
+    EXPECT_EQ(web.LastResult().status, WebStatus::ShortBody);
+    EXPECT_EQ(web.LastResult().requests, 1 + kMaxResumeRequests);
+    EXPECT_EQ(web.LastResult().received, last);
     EXPECT_GT(last, 4096u * kMaxResumeRequests) << "every request brought new bytes";
     // The same server with a small file: two requests make it whole.
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), body_);
@@ -349,7 +357,9 @@ TEST_F(WebAccessTest, AnUntrustedCertificateOrAnUnreachableServerFails) {
         unsetenv("QUILO_CA_FILE");
         thttpAccess web(site.Host(), "", "");
         EXPECT_EQ(web.GetFile(url), "");
+        EXPECT_EQ(web.LastResult().status, WebStatus::TlsError);
         EXPECT_EQ(web.GetFileSize(url), 0);
+        EXPECT_EQ(web.LastResult().status, WebStatus::TlsError);
         setenv("QUILO_CA_FILE", ca.c_str(), 1);
         // The same object trusts it once the variable names the authority.
         EXPECT_EQ(web.GetFile(url), body_);
@@ -367,9 +377,13 @@ TEST_F(WebAccessTest, FtpOperationsFailOnAnHttpTransport) {
     test::MakerSite site(folder_);
     thttpAccess web(site.Host(), "", "");
     EXPECT_FALSE(web.DeleteRemoteFile("exes/setup.exe"));
+    EXPECT_EQ(web.LastResult().status, WebStatus::NotAllowed);
     EXPECT_FALSE(web.PutFile("data", "exes/new.dat"));
+    EXPECT_EQ(web.LastResult().status, WebStatus::NotAllowed);
     EXPECT_FALSE(web.SetRemoteDir("exes"));
+    EXPECT_EQ(web.LastResult().status, WebStatus::NotAllowed);
     EXPECT_EQ(web.GetRemoteDir(), "");
+    EXPECT_EQ(web.LastResult().status, WebStatus::NotAllowed);
     EXPECT_TRUE(site.Requests().empty());
 }
 
@@ -399,6 +413,7 @@ TEST_F(WebAccessTest, CallsFromInsideTheProgressCallbackFailAndLeaveTheDownloadA
         const std::size_t before = site.Requests().size();
         int calls = 0;
         int nestedFailures = 0;
+        int refusedAsBusy = 0;
         bool busyInside = true;
         std::uint32_t last = 0;
         web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool&) {
@@ -406,12 +421,19 @@ TEST_F(WebAccessTest, CallsFromInsideTheProgressCallbackFailAndLeaveTheDownloadA
             last = position;
             busyInside = busyInside && web.Busy();
             // On the first piece and on one in the middle of the body.
-            if (calls == 1 || calls == 1500) nestedFailures += c.failed(web) ? 1 : 0;
+            if (calls == 1 || calls == 1500) {
+                nestedFailures += c.failed(web) ? 1 : 0;
+                refusedAsBusy += web.LastResult().status == WebStatus::Busy ? 1 : 0;
+            }
         };
         EXPECT_FALSE(web.Busy());
         const std::string got = web.GetFile(url);
         EXPECT_TRUE(got == big) << "got " << got.size() << " bytes";
         EXPECT_EQ(nestedFailures, 2);
+        EXPECT_EQ(refusedAsBusy, 2);
+        // The download's own result replaces the refused calls' when it ends.
+        EXPECT_EQ(web.LastResult().status, WebStatus::Ok);
+        EXPECT_EQ(web.LastResult().received, big.size());
         EXPECT_TRUE(busyInside);
         EXPECT_FALSE(web.Busy());
         EXPECT_EQ(last, big.size());
@@ -487,6 +509,8 @@ TEST_F(WebAccessTest, ADroppedDownloadIsResumedAndGivesExactlyTheFile) {
         };
         const std::string got = web.GetFile(url);
         EXPECT_TRUE(got == file) << "got " << got.size() << " bytes";
+        EXPECT_EQ(web.LastResult().status, WebStatus::Ok);
+        EXPECT_EQ(web.LastResult().requests, 2);
 
         const auto gets = Gets(site);
         ASSERT_EQ(gets.size(), 2u);
@@ -524,10 +548,11 @@ TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
         const char* what;
         const std::string* content;
         bool grows;  // the file grows once the download has begun
+        WebStatus reason;
     } cases[] = {
-        {Fault::DropOnce, "206 with another total", &file, true},
-        {Fault::DropOnceIgnoreRange, "200 with another length", &file, true},
-        {Fault::DropOnce, "a not-found page in two parts", &page, false},
+        {Fault::DropOnce, "206 with another total", &file, true, WebStatus::BadResume},
+        {Fault::DropOnceIgnoreRange, "200 with another length", &file, true, WebStatus::BadResume},
+        {Fault::DropOnce, "a not-found page in two parts", &page, false, WebStatus::ErrorPage},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -539,6 +564,7 @@ TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
             if (++calls == 1 && c.grows) platform_.WriteFile("site/exes/big.bin", *c.content + "more");
         };
         EXPECT_EQ(web.GetFile(site.Host() + "/exes/big.bin"), "");
+        EXPECT_EQ(web.LastResult().status, c.reason);
         const auto gets = Gets(site);
         ASSERT_EQ(gets.size(), 2u);
         EXPECT_GT(RangeStart(gets[1].range), 0) << gets[1].range;

@@ -112,6 +112,16 @@ const char* kNotFoundPage =
     "<!DOCTYPE html>\n<html><head><title>404 Not Found</title></head>\n"
     "<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p></body></html>\n";
 
+// What a web server shows that writes no doctype.
+const char* kNotFoundPlainPage =
+    "<html><head><title>404 Not Found</title></head>\n"
+    "<body><h1>Not Found</h1><p>The requested URL was not found on this server.</p></body></html>\n";
+
+// What a reverse proxy shows when the server behind it does not answer.
+const char* kBadGatewayPage =
+    "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n"
+    "<center><h1>502 Bad Gateway</h1></center>\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
+
 const char* kNotAllowedPage =
     "<!DOCTYPE html>\n<html><head><title>405 Method Not Allowed</title></head>\n"
     "<body><h1>Method Not Allowed</h1></body></html>\n";
@@ -189,6 +199,8 @@ bool ParseFault(const std::string& name, Fault& fault) {
         {"none", Fault::None},
         {"no-length", Fault::NoContentLength},
         {"not-found", Fault::NotFoundPage},
+        {"not-found-plain", Fault::NotFoundPlainPage},
+        {"bad-gateway", Fault::BadGatewayPage},
         {"cut-short", Fault::CutShort},
         {"stall", Fault::Stall},
         {"redirect-http", Fault::RedirectToHttp},
@@ -207,6 +219,15 @@ bool ParseFault(const std::string& name, Fault& fault) {
             return true;
         }
     return false;
+}
+
+std::string ErrorPageBody(Fault fault) {
+    switch (fault) {
+    case Fault::NotFoundPage: return kNotFoundPage;
+    case Fault::NotFoundPlainPage: return kNotFoundPlainPage;
+    case Fault::BadGatewayPage: return kBadGatewayPage;
+    default: return {};
+    }
 }
 
 struct MakerSiteServer::Impl {
@@ -269,6 +290,11 @@ struct MakerSiteServer::Impl {
             res.status = 405;
             res.set_header("Allow", "GET");
             res.set_content(kNotAllowedPage, "text/html");
+            return;
+        }
+        if (f == Fault::NotFoundPlainPage || f == Fault::BadGatewayPage) {
+            res.status = f == Fault::NotFoundPlainPage ? 404 : 502;
+            res.set_content(ErrorPageBody(f), "text/html");
             return;
         }
         if (f == Fault::RedirectToHttp) {

@@ -1,9 +1,9 @@
 // A stand-in for the maker's web server: a real HTTPS server on 127.0.0.1
 // that serves the files of one folder by path, with a throw-away certificate
 // authority made at start. It also plays the faults a real server shows
-// (no length, a not-found page, a body cut short, a dropped connection, a
-// stall, a slow trickle, a redirect, a certificate for another name, a
-// refused HEAD) so the
+// (no length, a not-found page with or without a doctype, a proxy's error
+// page, a body cut short, a dropped connection, a stall, a slow trickle, a
+// redirect, a certificate for another name, a refused HEAD) so the
 // launcher's transport meets them for real. Plain answers honour a single
 // byte range ("Range: bytes=N-") with 206 and Content-Range.
 // Used by the tests, the benchmarks and the `maker_site` program.
@@ -20,6 +20,8 @@ enum class Fault {
     None,
     NoContentLength,       // bodies are sent chunked, without a Content-Length
     NotFoundPage,          // every request gets 404 with an HTML not-found page
+    NotFoundPlainPage,     // every request gets 404 with a not-found page without a doctype
+    BadGatewayPage,        // every request gets 502 with a proxy's error page
     CutShort,              // the full length is announced, half is sent, the connection closes
     Stall,                 // headers and the first bytes are sent, then nothing
     RedirectToHttp,        // 302 to the same path over plain http
@@ -36,10 +38,16 @@ enum class Fault {
 };
 
 // Parses a fault name as the command line gives it ("none", "no-length",
-// "not-found", "cut-short", "stall", "redirect-http", "redirect-https",
-// "wrong-name", "huge-length", "drop-once", "drop-once-ignore-range",
-// "trickle", "crumbs", "no-head"); false for an unknown name.
+// "not-found", "not-found-plain", "bad-gateway", "cut-short", "stall",
+// "redirect-http", "redirect-https", "wrong-name", "huge-length",
+// "drop-once", "drop-once-ignore-range", "trickle", "crumbs", "no-head");
+// false for an unknown name.
 bool ParseFault(const std::string& name, Fault& fault);
+
+// The HTML page that the error answers of NotFoundPage, NotFoundPlainPage
+// and BadGatewayPage carry (the first also answers a missing file); empty
+// for the other faults.
+std::string ErrorPageBody(Fault fault);
 
 // One request as the server saw it.
 struct SeenRequest {

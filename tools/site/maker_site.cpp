@@ -8,9 +8,9 @@
 // writes the authority's certificate (PEM) to PATH when given, and serves
 // until it receives SIGINT or SIGTERM. Point the launcher at it with
 // QUILO_MAKER_HOST=127.0.0.1:<port> and QUILO_CA_FILE=PATH. Fault names:
-// none, no-length, not-found, cut-short, stall, redirect-http,
-// redirect-https, wrong-name, huge-length, drop-once, drop-once-ignore-range,
-// trickle, crumbs, no-head. --write-timeout sets the server's send timeout: a
+// none, no-length, not-found, not-found-plain, bad-gateway, cut-short, stall,
+// redirect-http, redirect-https, wrong-name, huge-length, drop-once,
+// drop-once-ignore-range, trickle, crumbs, no-head. --write-timeout sets the server's send timeout: a
 // client that stops reading is dropped two or three such periods later. --rate
 // holds plain answers to about KIB kibibytes a second, so a person can watch
 // a download's progress.
@@ -29,8 +29,8 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME] [--write-timeout SECONDS]\n"
                  "       [--rate KIB]\n"
-                 "faults: none no-length not-found cut-short stall redirect-http redirect-https wrong-name huge-length\n"
-                 "        drop-once drop-once-ignore-range trickle crumbs no-head\n");
+                 "faults: none no-length not-found not-found-plain bad-gateway cut-short stall redirect-http\n"
+                 "        redirect-https wrong-name huge-length drop-once drop-once-ignore-range trickle crumbs no-head\n");
     return 2;
 }
 
