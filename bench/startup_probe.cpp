@@ -159,6 +159,8 @@ public:
             // this expose; a zero timer fires once that is done.
             QTimer::singleShot(0, [start = start_] {
                 std::printf("painted_ms %.2f\n", double(NowMicros() - start) / 1000.0);
+                std::printf("painted_monotonic %.6f\n",
+                            std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
                 std::fflush(stdout);
             });
             if (onExposed) onExposed(now);
@@ -188,21 +190,33 @@ private:
 int main(int argc, char** argv) {
     long long start = argc > 1 ? std::stoll(argv[1]) : NowMicros();
     const bool hover = argc > 2 && std::strcmp(argv[2], "hover") == 0;
+    // PROBE_STEPS=1: the time of each step of the start, for finding where
+    // it goes.
+    const bool steps = std::getenv("PROBE_STEPS") != nullptr;
+    auto step = [&](const char* name) {
+        if (steps) std::printf("step %-12s %.2f\n", name, double(NowMicros() - start) / 1000.0);
+    };
+    step("main");
 #ifdef QUILO_PROBE
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
     quilo::QuiloApplication app(argc, argv);
+    step("application");
     quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
     quilo::PrepareApplication();
+    step("fonts");
     auto window = std::make_unique<quilo::TMainForm>("");
+    step("window");
 #else
     QApplication app(argc, argv);
+    step("application");
     if (hover) {
         std::fprintf(stderr, "hover needs the launcher probe\n");
         return 2;
     }
     auto window = std::make_unique<Floor>();
+    step("window");
 #endif
     window->setAttribute(Qt::WA_NativeWindow);
     ExposeWatch watch(start, hover);
@@ -223,6 +237,7 @@ int main(int argc, char** argv) {
     }
 #endif
     window->show();
+    step("show");
     int rc = app.exec();
 #ifdef QUILO_PROBE
     hoverWatch.reset();
