@@ -5,9 +5,10 @@
 # process start to the window first exposed, and resident memory after two
 # idle seconds; medians of N rounds (default 15), and the ratios.
 # Each round runs the floor, then the launcher twice on a fresh copy of the
-# sample installation: a first start of the day (the copy holds a log of
-# yesterday, which is replaced) and a later start (the day's log is
-# continued). The copy has run this version before (no change notes).
+# sample installation: a first start of the day (the copy holds the log and
+# quilo.ini of a run yesterday; the log is replaced) and a later start (the
+# day's log is continued). The copy has run this version before (no change
+# notes).
 # The start-up checks run after the window is shown, against a closed port on
 # this machine (QUILO_MAKER_HOST=127.0.0.1:9, as for a user who is offline);
 # CHECKS=off switches them off in the copy's quilo.ini.
@@ -38,7 +39,13 @@ copy_install() {  # copy_install <dir>
   mkdir -p "$1"; cp -r "$ROOT/demo/." "$1/"; cp "$BIN/startup_probe_quilo" "$1/quilo"
   local checks=1
   [[ "${CHECKS:-on}" == off ]] && checks=0
-  printf '[quilo]\r\ncheckinternet=%s\r\nlastversion=%s\r\n' "$checks" "$VERSION" > "$1/quilo.ini"
+  # quilo.ini as a run of yesterday left it: the start rewrites "installed"
+  # (a new day) and the tips' position, as a user's first start of the day.
+  local tips=";tip0001.htm;tip0002.htm;tip0003.htm;tip0004.htm;tip0005.htm;tip0006.htm;tip0007.htm"
+  tips+=";tip0008.htm;tip0009.htm;tip0010.htm;tip0011.htm;tip0012.htm;tip0013.htm;welcome.mht;"
+  printf '[quilo]\r\ncheckinternet=%s\r\nlastversion=%s\r\ninstalled=%s\r\ntimerdelay=10\r\nlastrundate=%s\r\n[tips]\r\nnr_tips=14\r\ntip_index=3\r\ntiplist=%s\r\n' \
+    "$checks" "$VERSION" "$(LC_ALL=C date -d yesterday '+%-d %b %Y')" \
+    "$(( $(date -d yesterday +%s) / 86400 + 25569 ))" "$tips" > "$1/quilo.ini"
   printf 'an earlier day\r\n' > "$1/quilo.log"
   touch -d yesterday "$1/quilo.log"
 }
