@@ -6,6 +6,7 @@
 #include "config/MakerSite.h"
 #include "messages/Alerts.h"
 #include "support/MessageBoxes.h"
+#include "support/VexFiles.h"
 #include "versions/Inflate.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"

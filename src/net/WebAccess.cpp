@@ -16,6 +16,7 @@
 #include <mutex>
 
 #include "platform/Platform.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 
 namespace quilo {

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Platform.h"
+#include "support/VexFiles.h"
+
 namespace quilo {
 namespace {
 
