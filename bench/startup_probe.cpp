@@ -59,9 +59,9 @@ long ResidentKiB() {
     return -1;
 }
 
+#ifdef QUILO_PROBE
 double MillisSince(long long micros) { return double(NowMicros() - micros) / 1000.0; }
 
-#ifdef QUILO_PROBE
 // Moves the X pointer to a point of the root window through a connection of
 // its own (callable from any thread; the window's own connection is Qt's).
 void WarpPointer(int x, int y) {

@@ -7,7 +7,7 @@
 #include "config/MakerSite.h"
 #include "platform/Platform.h"
 #include "support/MessageBoxes.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 
 namespace quilo {
 

@@ -3,6 +3,7 @@
 
 #include "config/ConfigData.h"
 #include "support/MessageBoxes.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 

@@ -1,11 +1,11 @@
 // Tip pane implementation.
 #include "app/TipBrowser.h"
+#include "support/VexFiles.h"
 
 #include <QFileInfo>
 #include <QScrollBar>
 #include <QTextDocument>
 
-#include "support/VexUtils.h"
 #include "widgets/AnsiText.h"
 
 namespace quilo {

@@ -22,9 +22,9 @@
 #include "platform/Platform.h"
 #include "support/ContactInfo.h"
 #include "support/MessageBoxes.h"
+#include "support/VexFiles.h"
 #include "support/fmAbout.h"
 #include "support/viewmemo.h"
-#include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "ui_fmMain.h"
 #include "widgets/AnsiText.h"
@@ -193,8 +193,9 @@ void TMainForm::ApplyLook() {
     }
     ui_->lbSettings->setContextMenuPolicy(Qt::PreventContextMenu);
 
-    const QString images[] = {":/images/panel1.png", ":/images/panel2.png", ":/images/panel3.png",
-                              ":/images/panel4.png", ":/images/panel5.png"};
+    const QString images[] = {QStringLiteral(":/images/panel1.png"), QStringLiteral(":/images/panel2.png"),
+                              QStringLiteral(":/images/panel3.png"), QStringLiteral(":/images/panel4.png"),
+                              QStringLiteral(":/images/panel5.png")};
     QLabel* ims[] = {ui_->im1, ui_->im2, ui_->im3, ui_->im4, ui_->im5};
     QLabel* lbs[] = {ui_->lb1, ui_->lb2, ui_->lb3, ui_->lb4, ui_->lb5};
     ActionPanel* pns[] = {ui_->pn1, ui_->pn2, ui_->pn3, ui_->pn4, ui_->pn5};

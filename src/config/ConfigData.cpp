@@ -8,6 +8,7 @@
 #include "net/CurlLibrary.h"
 #include "net/WebAccess.h"
 #include "support/MessageBoxes.h"
+#include "support/VexFiles.h"
 #include "versions/Inflate.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"

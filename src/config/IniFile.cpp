@@ -2,13 +2,12 @@
 #include "config/IniFile.h"
 
 #include "platform/Platform.h"
-
+#include "support/VexFiles.h"
+#include "support/VexUtils.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <utility>
 
@@ -16,15 +15,6 @@ namespace quilo {
 namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
-    return true;
-}
 
 std::string Trim(const std::string& s, std::size_t begin, std::size_t end) {
     while (begin < end && IsBlank(s[begin])) ++begin;
@@ -100,7 +90,7 @@ std::vector<Line> ParseLines(const std::string& text) {
 // past the section's last line.
 int FindSection(const std::vector<Line>& lines, const std::string& section, std::size_t& stop) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].kind != Line::Section || !SameName(lines[i].name, section)) continue;
+        if (lines[i].kind != Line::Section || !SameText(lines[i].name, section)) continue;
         stop = i + 1;
         while (stop < lines.size() && lines[stop].kind != Line::Section) ++stop;
         return int(i);
@@ -110,7 +100,7 @@ int FindSection(const std::vector<Line>& lines, const std::string& section, std:
 
 int FindKey(const std::vector<Line>& lines, int header, std::size_t stop, const std::string& key) {
     for (std::size_t i = std::size_t(header) + 1; i < stop; ++i)
-        if (lines[i].kind == Line::Key && SameName(lines[i].name, key)) return int(i);
+        if (lines[i].kind == Line::Key && SameText(lines[i].name, key)) return int(i);
     return -1;
 }
 
@@ -120,26 +110,13 @@ enum class Load { Missing, Read, Unreadable };
 // its place, no rights, an I/O error) is told apart from a missing one, so a
 // write never replaces settings it could not see.
 Load LoadFile(const std::string& fileName, std::string& text) {
-    text.clear();
-    std::error_code ec;
-    auto status = std::filesystem::status(fileName, ec);
-    if (status.type() == std::filesystem::file_type::not_found) return Load::Missing;
-    if (ec || std::filesystem::is_directory(status)) return Load::Unreadable;
-    try {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in) return Load::Unreadable;
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-            text.append(buffer, std::size_t(in.gcount()));
-        if (in.bad()) {
-            text.clear();
-            return Load::Unreadable;
-        }
-    } catch (const std::exception&) {
-        text.clear();
-        return Load::Unreadable;
+    FileRead r = ReadWholeFile(fileName);
+    text = std::move(r.bytes);
+    switch (r.status) {
+        case FileReadStatus::Read: return Load::Read;
+        case FileReadStatus::Missing: return Load::Missing;
+        default: text.clear(); return Load::Unreadable;
     }
-    return Load::Read;
 }
 
 std::string LoadOrEmpty(const std::string& fileName) {

@@ -9,6 +9,7 @@
 #include "config/ConfigData.h"
 #include "config/IniFile.h"
 #include "support/MessageBoxes.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 

@@ -10,6 +10,7 @@
 #include "messages/Eligibility.h"
 #include "messages/MessageContainer.h"
 #include "net/WebAccess.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "versions/mbVers.h"
@@ -56,12 +57,6 @@ bool IsHandledValue(const std::string& value) {
     return !state.empty() && (state[0] == '0' || state[0] == '1');
 }
 
-std::string AsciiLower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-    return s;
-}
-
 // The message log read once: the values of section "messagelog" by key
 // (letter case ignored, the first of equal keys wins, as IniFile reads
 // them), so one check asks the disk once however many records it looks at.
@@ -71,7 +66,7 @@ public:
         try {
             for (const std::string& pair : IniFile(sharedIni).ReadSectionValues(kMessageLogSection)) {
                 const std::size_t eq = pair.find('=');
-                values_.emplace(AsciiLower(pair.substr(0, eq)), pair.substr(eq + 1));
+                values_.emplace(LowerCase(pair.substr(0, eq)), pair.substr(eq + 1));
             }
         } catch (const std::exception&) {
             // A log that cannot be read marks nothing.
@@ -83,7 +78,7 @@ public:
         const std::string id = TextBefore(record, '=');
         bool handled = false;
         if (!id.empty()) {
-            const auto it = values_.find(AsciiLower(Trimmed(id)));
+            const auto it = values_.find(LowerCase(Trimmed(id)));
             handled = it != values_.end() && IsHandledValue(it->second);
         }
         LogFmt("AlertHandled: <%s> %s", {id, handled ? "T" : "F"});

@@ -1,5 +1,7 @@
 // Product table, product inventory and the eligibility of alert records.
 #include "messages/Eligibility.h"
+#include "support/Shortcut.h"
+#include "support/VexFiles.h"
 
 #include <filesystem>
 #include <system_error>

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Platform.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 
 namespace fs = std::filesystem;

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "support/AsciiText.h"
+
 namespace quilo {
 
 namespace {
@@ -37,7 +39,6 @@ inline int HexValue(char c) {
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
 }
-inline char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c + 32) : c; }
 
 // Writes a code point as UTF-8 into buf (room for 4 bytes); returns the length.
 std::size_t EncodeUtf8(std::uint32_t cp, char* buf) {
@@ -180,11 +181,11 @@ void FindLinks(std::string_view s, Found found) {
     auto startsWith = [&](std::size_t at, std::string_view prefix) {
         if (n - at < prefix.size()) return false;
         for (std::size_t k = 0; k < prefix.size(); ++k)
-            if (Lower(s[at + k]) != prefix[k]) return false;
+            if (AsciiLower(s[at + k]) != prefix[k]) return false;
         return true;
     };
     while (i < n) {
-        const char c = Lower(s[i]);
+        const char c = AsciiLower(s[i]);
         if (c != 'h' && c != 'w' && c != 'm') {
             ++i;
             continue;
@@ -335,7 +336,7 @@ std::string HyperlinkTarget(std::string_view inst) {
     std::string first = token();
     if (first.size() != 9) return "";
     for (std::size_t k = 0; k < 9; ++k)
-        if (Lower(first[k]) != "hyperlink"[k]) return "";
+        if (AsciiLower(first[k]) != "hyperlink"[k]) return "";
     std::string url, anchor;
     while (true) {
         skipSpaces();
@@ -343,7 +344,7 @@ std::string HyperlinkTarget(std::string_view inst) {
         const bool quoted = inst[i] == '"';
         std::string t = token();
         if (!quoted && t.size() == 2 && t[0] == '\\') {
-            const char sw = Lower(t[1]);
+            const char sw = AsciiLower(t[1]);
             if (sw == 'l') anchor = token();
             else if (sw == 'o' || sw == 't') token();
             continue;
@@ -955,15 +956,13 @@ void ReadPlain(std::string_view bytes, RtfDocument& doc) {
             RtfParagraph{RtfAlign::Left, paraFirst, std::uint32_t(doc.runs.size()) - paraFirst});
         paraFirst = std::uint32_t(doc.runs.size());
     };
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const std::size_t lineStart = i;
-        while (i < n && bytes[i] != '\r' && bytes[i] != '\n') ++i;
-        if (i > lineStart) {
+    std::size_t lineStart = 0;
+    while (lineStart < bytes.size()) {
+        const LineBounds line = LineAt(bytes, lineStart);
+        if (line.end > lineStart) {
             RtfRun run;
             run.start = std::uint32_t(doc.text.size());
-            for (std::size_t k = lineStart; k < i; ++k) {
+            for (std::size_t k = lineStart; k < line.end; ++k) {
                 const unsigned char b = static_cast<unsigned char>(bytes[k]);
                 if (b < 0x80) doc.text += char(b);
                 else AppendUtf8(doc.text, Cp1252ToUnicode(b));
@@ -971,13 +970,8 @@ void ReadPlain(std::string_view bytes, RtfDocument& doc) {
             run.length = std::uint32_t(doc.text.size() - run.start);
             doc.runs.push_back(run);
         }
-        if (i >= n) {
-            endParagraph();
-            break;
-        }
-        if (bytes[i] == '\r' && i + 1 < n && bytes[i + 1] == '\n') ++i;
-        ++i;
         endParagraph();
+        lineStart = line.next;
     }
 }
 

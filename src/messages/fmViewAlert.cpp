@@ -12,7 +12,7 @@
 
 #include "platform/Platform.h"
 #include "support/MessageBoxes.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 #include "support/uLogging.h"
 #include "ui_fmViewAlert.h"
 #include "widgets/AnsiText.h"

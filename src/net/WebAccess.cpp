@@ -17,6 +17,7 @@
 #include <ostream>
 
 #include "platform/Platform.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 
 namespace quilo {

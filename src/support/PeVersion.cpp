@@ -2,6 +2,8 @@
 // bytes: headers, section table, resource tree, VS_VERSIONINFO. The bytes
 // come from any file on disk, so every offset is checked against the input
 // and nothing is allocated on the strength of a header's claim.
+#include "support/PeVersion.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "support/ByteReader.h"
-#include "support/VexUtils.h"
 
 namespace quilo {
 namespace {

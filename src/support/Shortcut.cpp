@@ -2,10 +2,12 @@
 // program path at a fixed place) or a shell link (.lnk) read by its published
 // binary layout. Shortcut files come from anywhere, so every read is checked
 // against the bytes and any damage gives an empty target.
-#include <fstream>
+#include "support/Shortcut.h"
+
 #include <optional>
 
 #include "support/ByteReader.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 
 namespace quilo {
@@ -24,13 +26,9 @@ constexpr std::size_t kPifPathOffset = 36;
 constexpr std::size_t kPifPathLength = 63;
 constexpr std::size_t kPifHeadLength = 368;
 
+// The first limit bytes of the file, or all of a shorter one.
 std::string ReadHead(const std::string& path, std::size_t limit) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return "";
-    std::string bytes(limit, '\0');
-    in.read(bytes.data(), std::streamsize(limit));
-    bytes.resize(std::size_t(in.gcount()));
-    return bytes;
+    return ReadWholeFile(path, limit).bytes;
 }
 
 using Bytes = ByteReader;

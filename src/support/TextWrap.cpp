@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+#include "support/AsciiText.h"
+
 namespace quilo {
 
 namespace {
@@ -88,17 +90,9 @@ std::vector<std::string> RebuildParagraphs(const std::string& text) {
     const std::string_view all(text);
     std::size_t pos = 0;
     while (pos < all.size()) {
-        std::size_t end = all.find_first_of("\r\n", pos);
-        std::size_t next;
-        if (end == std::string_view::npos) {
-            end = all.size();
-            next = end;
-        } else {
-            next = end + 1;
-            if (all[end] == '\r' && next < all.size() && all[next] == '\n') ++next;
-        }
-        AddLine(paragraphs, all.substr(pos, end - pos));
-        pos = next;
+        const LineBounds line = LineAt(all, pos);
+        AddLine(paragraphs, all.substr(pos, line.end - pos));
+        pos = line.next;
     }
     return paragraphs;
 }
@@ -107,7 +101,7 @@ int HangingIndent(const std::string& paragraph) {
     const int scan = paragraph.size() < std::size_t(kIndentScan) ? int(paragraph.size()) : kIndentScan;
     for (int i = 0; i < scan; ++i) {
         const char c = paragraph[std::size_t(i)];
-        if (IsLetter(c) || IsDigit(c) || c == '\n' || c == '\r') return i;
+        if (IsLetter(c) || IsDigit(c) || IsLineBreak(c)) return i;
     }
     return 0;
 }

@@ -1,4 +1,5 @@
-// Path, URL, whole-file and process helpers of VexUtils.h.
+// Path, URL, whole-file and process helpers.
+#include "support/VexFiles.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +8,7 @@
 #include <fstream>
 
 #include "support/MessageBoxes.h"
+#include "support/PeVersion.h"
 #include "support/VexUtils.h"
 
 namespace fs = std::filesystem;
@@ -153,23 +155,44 @@ bool FileExists(const std::string& path) {
     return !ec && fs::exists(st) && !fs::is_directory(st);
 }
 
-std::string Loadstring(const std::string& fileName) {
-    // Read while other programs may go on reading and writing the file.
-    if (fileName.empty()) return "";
+FileRead ReadWholeFile(const std::string& path, std::size_t limit) {
+    FileRead r;
     std::error_code ec;
-    if (!fs::is_regular_file(fs::status(fileName, ec)) || ec) return "";
-    try {
-        std::ifstream in(fileName, std::ios::binary);
-        if (!in) return "";
-        std::string text;
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0)
-            text.append(buffer, std::size_t(in.gcount()));
-        if (in.bad()) return "";
-        return text;
-    } catch (const std::exception&) {
-        return "";
+    const fs::file_status st = fs::status(path, ec);
+    if (st.type() == fs::file_type::not_found) return r;
+    r.status = FileReadStatus::Unreadable;
+    if (ec) return r;
+    if (!fs::is_regular_file(st)) {
+        r.status = FileReadStatus::NotAFile;
+        return r;
     }
+    try {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) return r;
+        char buffer[65536];
+        while (r.bytes.size() < limit) {
+            const std::size_t want = std::min(sizeof buffer, limit - r.bytes.size());
+            in.read(buffer, std::streamsize(want));
+            const std::size_t got = std::size_t(in.gcount());
+            r.bytes.append(buffer, got);
+            if (got < want) break;
+        }
+        if (in.bad()) {
+            r.bytes.clear();
+            return r;
+        }
+        const bool more = r.bytes.size() == limit &&
+                          in.peek() != std::ifstream::traits_type::eof();
+        r.status = more ? FileReadStatus::TooLarge : FileReadStatus::Read;
+    } catch (const std::exception&) {
+        r.bytes.clear();
+    }
+    return r;
+}
+
+std::string Loadstring(const std::string& fileName) {
+    FileRead r = ReadWholeFile(fileName);
+    return r.status == FileReadStatus::Read ? std::move(r.bytes) : std::string();
 }
 
 void Savestring(const std::string& fileName, const std::string& text) {

@@ -7,13 +7,13 @@
 #include <limits>
 #include <vector>
 
+#include "platform/Platform.h"
+#include "support/AsciiText.h"
+
 namespace quilo {
 namespace {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
 
 // 32-bit integer arithmetic as the version numbers use it: products wrap,
 // sums that leave the signed range are an error.
@@ -44,14 +44,14 @@ std::uint32_t g_randSeed = 0;
 // ---- texts and numbers ------------------------------------------------------
 
 std::string LowerCase(std::string s) {
-    for (char& c : s) c = LowerChar(c);
+    for (char& c : s) c = AsciiLower(c);
     return s;
 }
 
 bool SameText(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (LowerChar(a[i]) != LowerChar(b[i])) return false;
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
     return true;
 }
 
@@ -152,7 +152,7 @@ std::uint32_t HexToCard(const std::string& p, int n) {
     if (n > 8) throw AssertionError("HexToCard cannot use length greater than 8");
     std::uint32_t result = 0;
     for (int i = 0; i < n && std::size_t(i) < p.size(); ++i) {
-        int value = int(static_cast<unsigned char>(UpperChar(p[std::size_t(i)]))) - 48;
+        int value = int(static_cast<unsigned char>(AsciiUpper(p[std::size_t(i)]))) - 48;
         if (value > 9) value -= 7;
         if (value < 0 || value > 15) break;
         result = result * 16 + std::uint32_t(value);
@@ -303,7 +303,7 @@ std::string Format(const std::string& format, std::initializer_list<FormatArg> a
             while (i < len && IsDigit(format[i])) precision = precision * 10 + (format[i++] - '0');
         }
         if (i >= len) throw fail();
-        char type = LowerChar(format[i++]);
+        char type = AsciiLower(format[i++]);
         if (next == args.end()) throw fail();
         const FormatArg& arg = *next++;
         std::string piece;

@@ -1,22 +1,19 @@
-// Small stateless helpers for texts, numbers, versions, paths, URLs, whole
-// files, shortcuts, processes and the byte scrambling of the program's own
-// cache and message files.
+// Small stateless helpers for texts, numbers and versions, the byte
+// scrambling of the program's own cache and message files, the runtime's
+// pseudo-random generator and Format. The path, file and process helpers are
+// in VexFiles.h, the PE version reader in PeVersion.h and the shortcut
+// reader in Shortcut.h.
 //
-// Texts are byte strings. Positions count from 1. Paths use the native
-// separator; "backslash" in a name below means that separator.
+// Texts are byte strings. Positions count from 1.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 
-#include "platform/Platform.h"
-
 namespace quilo {
-
-// The separator of paths on this platform.
-inline constexpr char kPathSep = '/';
 
 // Raised for the few fixed failures that are programming or set-up errors
 // ("Invalid log file location - ", "HexToCard cannot use length greater than 8").
@@ -34,7 +31,7 @@ public:
 
 // ---- texts and numbers ------------------------------------------------------
 
-// ASCII/ANSI lower-casing of a byte string.
+// The byte string with its ASCII letters lower-cased (AsciiText.h).
 std::string LowerCase(std::string s);
 // Case-insensitive equality of two byte strings (ASCII letters).
 bool SameText(const std::string& a, const std::string& b);
@@ -50,50 +47,6 @@ int ParseMDYDate(const std::string& s);
 std::uint32_t HexToCard(const std::string& p, int n);
 std::string BitsToList(std::uint32_t bits);
 std::int32_t VersionNumber(const std::string& version);
-
-// ---- shared path helpers ----------------------------------------------------
-
-std::string WithTrailingBackslash(const std::string& path);
-std::string WithTrailingSlash(const std::string& url);
-// Creates the folder and its parents; on success the variable receives the
-// absolute path and the result is true.
-bool EnsureDirExists(std::string& path);
-std::string SpecialFolder(int csidl);
-std::string ProgramFilesFolder();  // lower-cased, with a trailing separator
-std::string CommonDocsFolder();    // lower-cased, with a trailing separator
-std::string ExeVersionText();
-// Folder of the running executable with its trailing separator, as reported.
-std::string ExeFolder();
-// The path with its extension (after the last "." of the file name) replaced.
-std::string ChangeFileExt(const std::string& path, const std::string& ext);
-// Folder part of a path including its trailing separator.
-std::string ExtractFilePath(const std::string& path);
-// File-name part of a path (after the last "/", "\" or ":").
-std::string ExtractFileName(const std::string& path);
-
-std::string ParentFolder(const std::string& path);
-std::string FileStem(const std::string& path);
-std::string UrlFileName(const std::string& url);
-std::string UrlRoot(const std::string& url);
-std::string PathWithMacros(const std::string& path);
-std::string ShortcutTarget(const std::string& path);
-bool IsQvInstall(const std::string& exePath);
-
-// ---- files ------------------------------------------------------------------
-
-bool FileExists(const std::string& path);
-std::string Loadstring(const std::string& fileName);
-void Savestring(const std::string& fileName, const std::string& text);
-// Local date and time of the file's last modification; false when unknown.
-bool FileAgeDate(const std::string& fileName, DateTime& out);
-bool RecycleFile(const std::string& fileName, bool toRecycleBin);
-std::string FileVersionText(const std::string& fileName);
-// The fixed version of a Windows PE image, "a.b.c.d"; empty when it has none.
-std::string PeFileVersion(const std::string& bytes);
-
-// ---- system -----------------------------------------------------------------
-
-bool IsProcessRunning(const std::string& fileNameOrPath);
 
 // ---- scrambling -------------------------------------------------------------
 

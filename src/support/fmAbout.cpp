@@ -9,7 +9,7 @@
 
 #include "config/MakerSite.h"
 #include "platform/Platform.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 #include "support/uLogging.h"
 #include "ui_fmAbout.h"
 #include "widgets/AnsiText.h"

@@ -10,6 +10,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/Platform.h"
+#include "support/VexFiles.h"
+
 namespace quilo {
 namespace {
 
@@ -68,7 +71,7 @@ std::unique_ptr<LockedFile> OpenLog() {
 
 void CloseLevels(int levelChange) {
     if (levelChange >= 0) return;
-    std::size_t cut = std::min<std::size_t>(g_log.indent.size(), std::size_t(-(long long)levelChange) * 2);
+    std::size_t cut = std::min<std::size_t>(g_log.indent.size(), std::size_t(-static_cast<long long>(levelChange)) * 2);
     g_log.indent.resize(g_log.indent.size() - cut);
 }
 

@@ -14,7 +14,7 @@
 #include <QScrollBar>
 
 #include "support/TextWrap.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 #include "widgets/AnsiText.h"
 
 namespace quilo {

@@ -5,26 +5,14 @@
 #include <cstdint>
 #include <utility>
 
+#include "support/VexUtils.h"
+
 namespace quilo {
 namespace {
 
 constexpr int kMaxDepth = 8;            // nested multiparts
 constexpr std::size_t kMaxParts = 4096;  // parts in the whole archive
 constexpr std::size_t kMaxHeaders = 256; // header fields of one entity
-
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
-
-std::string LowerCopy(std::string s) {
-    for (char& c : s) c = Lower(c);
-    return s;
-}
-
-bool SameText(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(b[i])) return false;
-    return true;
-}
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -82,7 +70,7 @@ bool ParseHeaders(const std::string& s, std::size_t& pos, std::size_t end, Heade
 // case and the value of one parameter.
 std::string MediaType(const std::string& value) {
     std::size_t semi = value.find(';');
-    return LowerCopy(Trim(value.substr(0, semi)));
+    return LowerCase(Trim(value.substr(0, semi)));
 }
 
 std::string Parameter(const std::string& value, const std::string& wanted) {
@@ -209,7 +197,7 @@ private:
         if (id.size() >= 2 && id.front() == '<' && id.back() == '>') id = id.substr(1, id.size() - 2);
         part.contentId = Trim(id);
 
-        std::string encoding = LowerCopy(headers.Get("Content-Transfer-Encoding"));
+        std::string encoding = LowerCase(headers.Get("Content-Transfer-Encoding"));
         if (encoding == "base64")
             part.body = DecodeBase64(s_, begin, end);
         else if (encoding == "quoted-printable")

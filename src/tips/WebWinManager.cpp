@@ -2,7 +2,7 @@
 #include "tips/WebWinManager.h"
 
 #include "config/ConfigData.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 
 namespace quilo {
 

@@ -6,6 +6,7 @@
 #include "net/WebAccess.h"
 #include "support/MakerContacts.h"
 #include "support/MessageBoxes.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "versions/InstallerSignature.h"

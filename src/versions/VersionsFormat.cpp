@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "support/AsciiText.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "versions/Inflate.h"
@@ -11,8 +13,6 @@
 namespace quilo {
 
 namespace {
-
-bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 
 // Index of the first CR, LF or NUL at or after i, or size when none. The
 // text's own terminating NUL stops the scan at the end.
@@ -27,7 +27,7 @@ std::size_t NextBracketLine(const std::string& s, std::size_t i) {
         const void* hit = std::memchr(s.data() + i, '[', s.size() - i);
         if (!hit) break;
         std::size_t at = std::size_t(static_cast<const char*>(hit) - s.data());
-        if (at > 0 && IsLineEnd(s[at - 1])) return at;
+        if (at > 0 && IsLineBreak(s[at - 1])) return at;
         i = at + 1;
     }
     return s.size();
@@ -106,7 +106,7 @@ std::string TmbVersData::ReadSection(int& pos, bool join) const {
     section.append(s, i, end - i);
     i = end;
     while (i < s.size() && s[i] != '\0') {
-        while (i < s.size() && IsLineEnd(s[i])) ++i;
+        while (i < s.size() && IsLineBreak(s[i])) ++i;
         if (i < s.size() && s[i] == '[') break;
         end = LineEnd(s, i);
         section.append(s, i, end - i);

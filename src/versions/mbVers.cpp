@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "net/WebAccess.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 

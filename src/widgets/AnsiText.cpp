@@ -17,7 +17,7 @@ QString FromAnsi(const std::string& text) {
         if (c >= 0x80 && c <= 0x9F && kHigh[c - 0x80] != 0)
             out.append(QChar(kHigh[c - 0x80]));
         else
-            out.append(QChar(c));
+            out.append(QChar(char16_t(c)));  // the byte's own code point
     }
     return out;
 }

@@ -25,9 +25,10 @@ void EnsureResources() {
 
 QString RegisterFonts() {
     if (!g_family.isEmpty()) return g_family;
-    const char* files[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf",
-                           "/usr/share/fonts/truetype/msttcorefonts/tahoma.ttf"};
-    for (const char* f : files)
+    const QString files[] = {QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"),
+                             QStringLiteral("/usr/share/wine/fonts/tahomabd.ttf"),
+                             QStringLiteral("/usr/share/fonts/truetype/msttcorefonts/tahoma.ttf")};
+    for (const QString& f : files)
         if (QFile::exists(f)) QFontDatabase::addApplicationFont(f);
     const QStringList families = QFontDatabase::families();
     for (const QString& candidate : {QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans"),

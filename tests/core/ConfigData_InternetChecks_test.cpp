@@ -18,7 +18,6 @@
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
 #include "net/WebAccess.h"
-#include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "versions/Inflate.h"
 #include "versions/mbVers.h"

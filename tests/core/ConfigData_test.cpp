@@ -10,6 +10,7 @@
 
 #include "TestPlatform.h"
 #include "config/MakerSite.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "tips/WebWinManager.h"

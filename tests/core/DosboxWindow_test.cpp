@@ -12,6 +12,7 @@
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
 #include "config/IniFile.h"
+#include "support/VexFiles.h"
 #include "support/uLogging.h"
 
 namespace {

@@ -10,6 +10,8 @@
 
 #include "TestHelpers.h"
 #include "TestPlatform.h"
+#include "support/Shortcut.h"
+#include "support/VexFiles.h"
 #include "support/uLogging.h"
 
 namespace fs = std::filesystem;

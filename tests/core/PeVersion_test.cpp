@@ -8,7 +8,8 @@
 #include <string>
 
 #include "TestPlatform.h"
-#include "support/VexUtils.h"
+#include "support/PeVersion.h"
+#include "support/VexFiles.h"
 
 namespace quilo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TestPlatform.h"
-#include "support/VexUtils.h"
+#include "support/Shortcut.h"
 
 namespace quilo {
 namespace {

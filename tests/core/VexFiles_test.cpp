@@ -1,13 +1,14 @@
 // Path, URL, whole-file and process helpers.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 
 #include "TestPlatform.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -200,6 +201,49 @@ TEST_F(VexFilesTest, FileExistsAndLoadstringOfMissingThings) {
     EXPECT_FALSE(FileExists(""));
     EXPECT_EQ(Loadstring(platform.Root() + "none"), "");
     EXPECT_EQ(Loadstring(platform.Root() + "qv"), "");
+}
+
+TEST_F(VexFilesTest, ReadWholeFileTellsWhatItFound) {
+    const std::string bytes("head\0tail\r\n\xFF", 12);
+    const std::string path = platform.WriteFile("whole.bin", bytes);
+    FileRead r = ReadWholeFile(path);
+    EXPECT_EQ(r.status, FileReadStatus::Read);
+    EXPECT_EQ(r.bytes, bytes);
+
+    r = ReadWholeFile(path, 4);
+    EXPECT_EQ(r.status, FileReadStatus::TooLarge);
+    EXPECT_EQ(r.bytes, "head");
+    r = ReadWholeFile(path, bytes.size());  // exactly the limit
+    EXPECT_EQ(r.status, FileReadStatus::Read);
+    EXPECT_EQ(r.bytes, bytes);
+
+    // A file longer than one read of the reader's buffer arrives whole.
+    std::string large(200000, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = char('a' + i % 26);
+    r = ReadWholeFile(platform.WriteFile("large.txt", large));
+    EXPECT_EQ(r.status, FileReadStatus::Read);
+    EXPECT_EQ(r.bytes, large);
+
+    r = ReadWholeFile(platform.WriteFile("empty.txt", ""));
+    EXPECT_EQ(r.status, FileReadStatus::Read);
+    EXPECT_EQ(r.bytes, "");
+
+    EXPECT_EQ(ReadWholeFile(platform.Root() + "none").status, FileReadStatus::Missing);
+    EXPECT_EQ(ReadWholeFile("").status, FileReadStatus::Missing);
+    r = ReadWholeFile(platform.Root() + "qv");
+    EXPECT_EQ(r.status, FileReadStatus::NotAFile);
+    EXPECT_EQ(r.bytes, "");
+    const std::string fifo = platform.Root() + "pipe";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(ReadWholeFile(fifo).status, FileReadStatus::NotAFile);  // and does not block
+
+    if (geteuid() != 0) {  // the superuser reads files without rights
+        fs::permissions(path, fs::perms::none);
+        r = ReadWholeFile(path);
+        EXPECT_EQ(r.status, FileReadStatus::Unreadable);
+        EXPECT_EQ(r.bytes, "");
+        fs::permissions(path, fs::perms::owner_all);
+    }
 }
 
 TEST_F(VexFilesTest, FileAgeDateIsTheLocalModificationTime) {

@@ -11,7 +11,7 @@
 
 #include "TestPlatform.h"
 #include "config/ConfigData.h"
-#include "support/VexUtils.h"
+#include "support/VexFiles.h"
 
 namespace {
 

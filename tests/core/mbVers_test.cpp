@@ -16,6 +16,7 @@
 #include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
+#include "support/VexFiles.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
 #include "versions/Inflate.h"

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "TestPlatform.h"
+#include "support/VexFiles.h"
 
 namespace fs = std::filesystem;
 

@@ -61,7 +61,7 @@ TEST_F(HostPlatformTest, MissingAndWindowsOnlyProgramsAreNotStarted) {
     ShellRequest r;
     r.file = dir + "missing.exe";
     EXPECT_FALSE(host.ShellExecute(r));
-    if (QStandardPaths::findExecutable("wine").isEmpty()) {
+    if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()) {
         std::string pe = dir + "sumatrapdf.exe";
         std::ofstream(pe) << "MZ\x90";
         fs::permissions(pe, fs::perms::owner_all);

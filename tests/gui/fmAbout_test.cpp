@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <functional>
 
+#include "GuiTestSupport.h"
 #include "TestPlatform.h"
 #include "support/fmAbout.h"
 #include "ui_fmAbout.h"
@@ -93,7 +94,7 @@ TEST_F(AboutTest, LayoutAndTexts) {
               "SumatraPDF is a free open source program that dispalys PDF files without a windows "
               "installed program like adobe acrobat reader. It is much smaller than reader and loads "
               "files much faster. A stand-alone copy is installed with quilo in the manuals folder.");
-    EXPECT_TRUE(ui->lbDosboxText->text().contains("64-bit Windows"));
+    EXPECT_TRUE(ui->lbDosboxText->text().contains(QStringLiteral("64-bit Windows")));
     EXPECT_TRUE(ui->lbDosboxText->wordWrap());
     EXPECT_TRUE(ui->lbSumatraText->wordWrap());
 }
@@ -128,7 +129,7 @@ TEST_P(AboutReleaseTest, ReleaseLineIsCentredInItsPanel) {
     platform.version = GetParam().version;
     Open();
     QLabel* label = form->ui()->lbStarterRelease;
-    EXPECT_EQ(label->text(), GetParam().text);
+    EXPECT_EQ(label->text(), QString::fromUtf8(GetParam().text));
     // The label fits its text and sits in the middle of the panel.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
     EXPECT_EQ(label->x(), (form->ui()->Panel3->width() - label->width()) / 2);
@@ -147,7 +148,7 @@ TEST_F(AboutTest, ShowsTheMainWindowsBackdrop) {
     QImage shot = form->grab().toImage();
     QImage picture = backdrop.toImage();
     for (QPoint p : {QPoint(5, 5), QPoint(300, 60), QPoint(690, 100), QPoint(295, 300)}) {
-        SCOPED_TRACE(QString("%1,%2").arg(p.x()).arg(p.y()).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1,%2").arg(p.x()).arg(p.y()).toStdString());
         EXPECT_EQ(shot.pixelColor(p + QPoint(0, 24)), picture.pixelColor(p));
     }
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "GuiTestSupport.h"
 #include "TestPlatform.h"
 #include "dosbox/fmAdjDbox.h"
 #include "ui_fmAdjDbox.h"
@@ -136,7 +137,7 @@ TEST_F(AdjFormTest, SetupForOtherWorkAreasAndSizes) {
         EXPECT_EQ(form->ui()->sb1->value(), c.position);
         EXPECT_EQ(form->ui()->pnDosbox->geometry(), c.dosbox);
         EXPECT_EQ(form->ui()->pnHeader->width(), c.dosbox.width());
-        EXPECT_EQ(form->ui()->Label3->text(), c.caption);
+        EXPECT_EQ(form->ui()->Label3->text(), QString::fromUtf8(c.caption));
     }
 }
 
@@ -179,7 +180,7 @@ TEST_F(AdjFormTest, DraggingTheBarRedrawsTheWindowAndCaption) {
     for (const Key& k : keys) {
         QTest::keyClick(bar, k.key);
         EXPECT_EQ(bar->value(), k.value) << k.caption;
-        EXPECT_EQ(form->ui()->Label3->text(), k.caption);
+        EXPECT_EQ(form->ui()->Label3->text(), QString::fromUtf8(k.caption));
     }
     QTest::keyClick(bar, Qt::Key_PageDown);
     EXPECT_EQ(form->ui()->pnDosbox->geometry(), QRect(162, 70, 165, 124));

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <filesystem>
 
+#include "GuiTestSupport.h"
 #include "MakerSite.h"
 #include "PublishFormats.h"
 #include "Signing.h"
@@ -102,7 +103,7 @@ TEST_F(DlProgressTest, TheCountLabelMovesInFiftiethsTheBarOnEveryReport) {
         for (const auto& [pos, label] : c.steps) {
             form->SetPosition(pos);
             EXPECT_EQ(ui()->pbar->value(), int(pos));
-            EXPECT_EQ(ui()->lbPercentDone->text(), label) << pos;
+            EXPECT_EQ(ui()->lbPercentDone->text(), QString::fromUtf8(label)) << pos;
         }
     }
 }
@@ -190,7 +191,7 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     bool paused = false, resumed = false;
     QTimer poll;
     poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* form = qobject_cast<TdlProgressForm*>(w);
             if (!form || !form->isVisible()) continue;

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <filesystem>
 
+#include "GuiTestSupport.h"
 #include "MakerSite.h"
 #include "PublishFormats.h"
 #include "Signing.h"
@@ -146,7 +147,7 @@ TEST_F(MainWindowTest, HighlightFollowsTheBandsAndRestoresBeforeRaising) {
 TEST_F(MainWindowTest, SecondTipShowsAfterStartAndButtonsStep) {
     Open();
     EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
-    EXPECT_TRUE(form->ui()->web->toPlainText().contains("Tip 2"));
+    EXPECT_TRUE(form->ui()->web->toPlainText().contains(QStringLiteral("Tip 2")));
     EXPECT_TRUE(form->Timer1().isActive());
 
     form->sbClick(0);
@@ -177,17 +178,17 @@ TEST_F(MainWindowTest, WithoutATipsFolderThePaneStaysBlank) {
 TEST_F(MainWindowTest, LinksInATipGoToTheShellOrAreRefused) {
     Open();
     TipBrowser* web = form->ui()->web;
-    emit web->anchorClicked(QUrl("https://www.example.com/t"));
+    emit web->anchorClicked(QUrl(QStringLiteral("https://www.example.com/t")));
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(platform.shellCalls[0].verb, "open");
     EXPECT_EQ(platform.shellCalls[0].file, "https://www.example.com/t");
     EXPECT_EQ(platform.shellCalls[0].params, "");
 
-    emit web->anchorClicked(QUrl("tip0001.htm"));  // another tip: not followed
-    emit web->anchorClicked(QUrl("file:///etc/passwd"));
+    emit web->anchorClicked(QUrl(QStringLiteral("tip0001.htm")));  // another tip: not followed
+    emit web->anchorClicked(QUrl(QStringLiteral("file:///etc/passwd")));
     EXPECT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
-    EXPECT_TRUE(web->toPlainText().contains("Tip 2"));
+    EXPECT_TRUE(web->toPlainText().contains(QStringLiteral("Tip 2")));
     std::string log = ReadFile(platform.Root() + "qv/quilo.log");
     EXPECT_NE(log.find("Refused a link from a tip: file:///etc/passwd"), std::string::npos);
 
@@ -256,12 +257,12 @@ TEST_F(MainWindowTest, SettingsMenuItemsAndInternetChecksSwitch) {
     Open();
     QStringList captions;
     for (QAction* a : form->PopupMenu1()->actions()) captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"Change Quillon WINDOW SIZE",
-                                     "*** Edit Dosbox.conf (ADVANCED USE ONLY)",
-                                     "Check for Quilo.exe PROGRAM UPDATE",
-                                     "Check for NEW MESSAGE  from Marrowby", "Browse PAST MESSAGES",
-                                     "Enable Internet AUTO CHECKS on startup", "See What's NEW",
-                                     "ABOUT Quilo Start Program"}));
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("Change Quillon WINDOW SIZE"),
+                                     QStringLiteral("*** Edit Dosbox.conf (ADVANCED USE ONLY)"),
+                                     QStringLiteral("Check for Quilo.exe PROGRAM UPDATE"),
+                                     QStringLiteral("Check for NEW MESSAGE  from Marrowby"), QStringLiteral("Browse PAST MESSAGES"),
+                                     QStringLiteral("Enable Internet AUTO CHECKS on startup"), QStringLiteral("See What's NEW"),
+                                     QStringLiteral("ABOUT Quilo Start Program")}));
     EXPECT_FALSE(form->miEditDosboxConf()->isVisible());
     EXPECT_TRUE(form->miInternetChecks()->isChecked());
 

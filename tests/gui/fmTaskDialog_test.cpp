@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "GuiTestSupport.h"
 #include "support/fmTaskDialog.h"
 
 using namespace quilo;
@@ -28,13 +29,13 @@ TaskDialogSpec Spec(int buttons, int defaultButton, const std::string& check) {
 TEST(TaskDialog, ShowsTextsButtonsAndDefault) {
     TTaskDialogForm form(Spec(BtnOk | BtnCancel, IdCancel, "Don't offer this message again.\n"));
     EXPECT_EQ(form.windowTitle(), "Check for Message from Marrowby");
-    auto* instruction = form.findChild<QLabel*>("instruction");
+    auto* instruction = form.findChild<QLabel*>(QStringLiteral("instruction"));
     ASSERT_NE(instruction, nullptr);
     EXPECT_EQ(instruction->text(), "There is a new message.\nSecond line of the text.");
     EXPECT_GE(instruction->minimumWidth(),
-              instruction->fontMetrics().horizontalAdvance("Second line of the text."));
-    ASSERT_NE(form.findChild<QLabel*>("content"), nullptr);
-    ASSERT_NE(form.findChild<QLabel*>("icon"), nullptr);
+              instruction->fontMetrics().horizontalAdvance(QStringLiteral("Second line of the text.")));
+    ASSERT_NE(form.findChild<QLabel*>(QStringLiteral("content")), nullptr);
+    ASSERT_NE(form.findChild<QLabel*>(QStringLiteral("icon")), nullptr);
     ASSERT_NE(form.Button(IdOk), nullptr);
     ASSERT_NE(form.Button(IdCancel), nullptr);
     EXPECT_EQ(form.Button(IdYes), nullptr);
@@ -49,8 +50,8 @@ TEST(TaskDialog, EveryKindOfLineBreakBreaksTheLine) {
     spec.instruction = "Update item was found\rbut not the file.\r\nAsk Marrowby.";
     spec.content = "one\rtwo";
     TTaskDialogForm form(spec);
-    EXPECT_EQ(form.findChild<QLabel*>("instruction")->text(), "Update item was found\nbut not the file.\nAsk Marrowby.");
-    EXPECT_EQ(form.findChild<QLabel*>("content")->text(), "one\ntwo");
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("instruction"))->text(), "Update item was found\nbut not the file.\nAsk Marrowby.");
+    EXPECT_EQ(form.findChild<QLabel*>(QStringLiteral("content"))->text(), "one\ntwo");
 }
 
 TEST(TaskDialog, AnswersWithThePressedButtonAndTheBox) {

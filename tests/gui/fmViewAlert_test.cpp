@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "GuiTestSupport.h"
 #include "TestPlatform.h"
 #include "messages/RichEditURL.h"
 #include "messages/fmViewAlert.h"
@@ -141,10 +142,10 @@ TEST_F(ViewAlertTest, LayoutTextsAndHints) {
         QString text, hint;
     };
     const Button buttons[] = {
-        {ui()->btnPrev, QRect(56, 3, 25, 25), "<", "View Previous Message"},
-        {ui()->BtnNext, QRect(87, 3, 25, 25), ">", "View Next Message"},
-        {ui()->btnDelete, QRect(158, 3, 23, 23), "", "Delete this message file (will be sent to recycle bin)."},
-        {ui()->BtnClose, QRect(520, 3, 75, 25), "Close", ""},
+        {ui()->btnPrev, QRect(56, 3, 25, 25), QStringLiteral("<"), QStringLiteral("View Previous Message")},
+        {ui()->BtnNext, QRect(87, 3, 25, 25), QStringLiteral(">"), QStringLiteral("View Next Message")},
+        {ui()->btnDelete, QRect(158, 3, 23, 23), QStringLiteral(""), QStringLiteral("Delete this message file (will be sent to recycle bin).")},
+        {ui()->BtnClose, QRect(520, 3, 75, 25), QStringLiteral("Close"), QStringLiteral("")},
     };
     for (const Button& b : buttons) {
         SCOPED_TRACE(b.button->objectName().toStdString());
@@ -187,7 +188,7 @@ TEST_F(ViewAlertTest, EmptyFolderShowsNoSavedMessagesFound) {
     EXPECT_EQ(form->windowTitle(), "");
     // A folder that does not exist looks the same.
     Open(platform.Root() + "nowhere/");
-    EXPECT_TRUE(Text().endsWith("No Saved Messages Found."));
+    EXPECT_TRUE(Text().endsWith(QStringLiteral("No Saved Messages Found.")));
     EXPECT_FALSE(ui()->btnDelete->isEnabled());
 }
 
@@ -231,7 +232,7 @@ TEST_F(ViewAlertTest, TrailerIsHiddenAndGivesTheTitle) {
         "{\\rtf1\\ansi {\\b Special offer} for you.\\par Second line.}|Parameters|3/15/2012,30,News");
     Open(folder + "alert7.rtf");
     EXPECT_EQ(Text(), "Special offer for you.\nSecond line.");
-    EXPECT_FALSE(Text().contains("Parameters"));
+    EXPECT_FALSE(Text().contains(QStringLiteral("Parameters")));
     EXPECT_EQ(form->windowTitle(), "Message alert7, 3/14/2012 News");
     EXPECT_EQ(ui()->btnDelete->toolTip(), "Delete this message file (alert7.rtf will be recycled).");
 }
@@ -262,9 +263,9 @@ TEST_P(ViewAlertDeleteTest, MovesTheFileToTheTrashAndShowsTheNextNewer) {
 
 INSTANTIATE_TEST_SUITE_P(
     Messages, ViewAlertDeleteTest,
-    ::testing::Values(DeleteCase{"Newest", 0, "The middle message", 1},
-                      DeleteCase{"Middle", 1, "The newest message", 1},
-                      DeleteCase{"Oldest", 2, "The middle message", 0}),
+    ::testing::Values(DeleteCase{"Newest", 0, QStringLiteral("The middle message"), 1},
+                      DeleteCase{"Middle", 1, QStringLiteral("The newest message"), 1},
+                      DeleteCase{"Oldest", 2, QStringLiteral("The middle message"), 0}),
     [](const ::testing::TestParamInfo<DeleteCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewAlertTest, DeletingTheOnlyMessageLeavesItsTitle) {
@@ -272,7 +273,7 @@ TEST_F(ViewAlertTest, DeletingTheOnlyMessageLeavesItsTitle) {
     Open(folder);
     Click(ui()->btnDelete);
     EXPECT_EQ(platform.trashed, std::vector<std::string>{path});
-    EXPECT_TRUE(Text().endsWith("No Saved Messages Found."));
+    EXPECT_TRUE(Text().endsWith(QStringLiteral("No Saved Messages Found.")));
     EXPECT_FALSE(ui()->btnDelete->isEnabled());
     EXPECT_FALSE(ui()->btnPrev->isEnabled());
     EXPECT_FALSE(ui()->BtnNext->isEnabled());
@@ -299,7 +300,7 @@ TEST_F(ViewAlertTest, AFailedMoveIsReportedAndTheMessageKept) {
 TEST_F(ViewAlertTest, MissingNamedMessageShowsNoneAndNextLeadsToTheOldest) {
     AddThree();
     Open(folder + "gone.rtf");
-    EXPECT_TRUE(Text().endsWith("No Saved Messages Found."));
+    EXPECT_TRUE(Text().endsWith(QStringLiteral("No Saved Messages Found.")));
     EXPECT_FALSE(ui()->btnPrev->isEnabled());
     EXPECT_TRUE(ui()->BtnNext->isEnabled());
     EXPECT_TRUE(ui()->btnDelete->isEnabled());
@@ -335,7 +336,7 @@ TEST_F(ViewAlertTest, PicturesAndFormatsReachTheTextArea) {
     EXPECT_EQ(stored.size(), QSize(4, 3));
     EXPECT_EQ(stored.pixelColor(1, 1), QColor(Qt::green));
     const QTextCharFormat code = doc->lastBlock().begin().fragment().charFormat();
-    EXPECT_EQ(code.fontFamilies().toStringList(), QStringList{"Courier New"});
+    EXPECT_EQ(code.fontFamilies().toStringList(), QStringList{QStringLiteral("Courier New")});
     EXPECT_EQ(doc->lastBlock().blockFormat().alignment(), Qt::AlignLeft);
 }
 
@@ -383,7 +384,7 @@ TEST_P(ViewAlertLinkTest, LeftClickOnALink) {
         EXPECT_EQ(r.dir, "");
         EXPECT_EQ(r.show, 0);
         EXPECT_TRUE(labelShown);
-        EXPECT_EQ(labelText, "Opening page: " + c.url);
+        EXPECT_EQ(labelText, QStringLiteral("Opening page: ") + c.url);
         EXPECT_TRUE(centred);
         EXPECT_GE(ui()->lbHyperLink->width(),
                   ui()->lbHyperLink->fontMetrics().horizontalAdvance(labelText));
@@ -391,7 +392,7 @@ TEST_P(ViewAlertLinkTest, LeftClickOnALink) {
     EXPECT_FALSE(ui()->lbHyperLink->isVisible());
     // A click beside the link opens nothing.
     platform.shellCalls.clear();
-    ClickText("Please");
+    ClickText(QStringLiteral("Please"));
     EXPECT_TRUE(platform.shellCalls.empty());
 }
 
@@ -400,26 +401,27 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkCase{"HyperlinkField",
                  "{\\field{\\*\\fldinst HYPERLINK \"https://www.example.com/offer\"}{\\fldrslt our offer}}",
-                 "our offer", "https://www.example.com/offer", "https://www.example.com/offer"},
-        LinkCase{"DetectedHttp", "http://example.org/news", "example.org", "http://example.org/news",
-                 "http://example.org/news"},
-        LinkCase{"DetectedWww", "www.example.net", "example.net", "www.example.net",
-                 "http://www.example.net"},
-        LinkCase{"DetectedMail", "mailto:help@example.com", "help@", "mailto:help@example.com",
-                 "mailto:help@example.com"},
+                 QStringLiteral("our offer"), QStringLiteral("https://www.example.com/offer"),
+                 "https://www.example.com/offer"},
+        LinkCase{"DetectedHttp", "http://example.org/news", QStringLiteral("example.org"),
+                 QStringLiteral("http://example.org/news"), "http://example.org/news"},
+        LinkCase{"DetectedWww", "www.example.net", QStringLiteral("example.net"),
+                 QStringLiteral("www.example.net"), "http://www.example.net"},
+        LinkCase{"DetectedMail", "mailto:help@example.com", QStringLiteral("help@"),
+                 QStringLiteral("mailto:help@example.com"), "mailto:help@example.com"},
         LinkCase{"FileFieldIsRefused",
-                 "{\\field{\\*\\fldinst HYPERLINK \"file:///etc/passwd\"}{\\fldrslt the list}}", "the list",
-                 "file:///etc/passwd", ""},
+                 "{\\field{\\*\\fldinst HYPERLINK \"file:///etc/passwd\"}{\\fldrslt the list}}",
+                 QStringLiteral("the list"), QStringLiteral("file:///etc/passwd"), ""},
         LinkCase{"ScriptFieldIsRefused",
-                 "{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt a script}}", "a script",
-                 "javascript:alert(1)", ""}),
+                 "{\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt a script}}",
+                 QStringLiteral("a script"), QStringLiteral("javascript:alert(1)"), ""}),
     [](const ::testing::TestParamInfo<LinkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewAlertTest, RightClickOnALinkOpensNothing) {
     Add("link.rtf", 2012, 3, 15, "{\\rtf1 See www.example.com now}");
     Open(folder);
     TRichEditURL* edit = ui()->rtfEdit;
-    QTextCursor found = edit->document()->find("example");
+    QTextCursor found = edit->document()->find(QStringLiteral("example"));
     QTextCursor at(edit->document());
     at.setPosition(found.selectionStart() + 1);
     const QPoint p = edit->cursorRect(at).center();

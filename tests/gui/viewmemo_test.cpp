@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "GuiTestSupport.h"
 #include "support/TextWrap.h"
 #include "support/viewmemo.h"
 

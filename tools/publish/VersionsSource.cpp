@@ -9,6 +9,8 @@
 #include <map>
 
 #include "PublishFormats.h"
+#include "support/AsciiText.h"
+#include "support/VexUtils.h"
 
 namespace quilo::publish {
 
@@ -30,12 +32,6 @@ std::string Trim(const std::string& s) {
     if (b == std::string::npos) return "";
     std::size_t e = s.find_last_not_of(" \t");
     return s.substr(b, e - b + 1);
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::vector<std::string> Split(const std::string& s, char sep) {
@@ -182,7 +178,7 @@ private:
         if (e.key.empty()) {
             Error(item.where, "the entry has no key before \"=\"");
             ok = false;
-        } else if (Lower(e.key) != e.key) {
+        } else if (LowerCase(e.key) != e.key) {
             Error(item.where, "the key \"" + e.key + "\" must be lower case; the launcher looks keys up in lower case");
             ok = false;
         } else if (!std::all_of(e.key.begin(), e.key.end(), IsNameChar)) {
@@ -293,7 +289,7 @@ private:
         CheckList(item.where, "RequireAll", a.requireAll);
         CheckList(item.where, "RequireNone", a.requireNone);
         CheckList(item.where, "RequireOne", a.requireOne);
-        auto [it, fresh] = alertIds_.emplace(Lower(a.id), item.where);
+        auto [it, fresh] = alertIds_.emplace(LowerCase(a.id), item.where);
         if (!fresh) {
             Error(item.where, "the alert id \"" + a.id + "\" is listed twice (first at " + it->second +
                                   "); the message log keys ids without regard to case");
@@ -306,7 +302,7 @@ private:
     }
 
     void CheckList(const std::string& where, const std::string& name, const std::string& list) {
-        std::string l = Lower(list);
+        std::string l = LowerCase(list);
         if (l.find("any") != std::string::npos || l.find("none") != std::string::npos) return;
         const auto& codes = KnownProductCodes();
         for (const std::string& code : Split(l, ' ')) {
@@ -418,12 +414,10 @@ VersionsData ParseVersionsSource(const std::string& source) {
     int line = 0;
     std::size_t pos = 0;
     while (pos < source.size()) {
-        std::size_t end = source.find_first_of("\r\n", pos);
-        if (end == std::string::npos) end = source.size();
-        std::string raw = source.substr(pos, end - pos);
+        const LineBounds bounds = LineAt(source, pos);
+        std::string raw = source.substr(pos, bounds.end - pos);
         ++line;
-        if (end < source.size() && source[end] == '\r' && end + 1 < source.size() && source[end + 1] == '\n') ++end;
-        pos = end + 1;
+        pos = bounds.next;
 
         std::string where = "line " + std::to_string(line);
         if (raw.find('\0') != std::string::npos) {

@@ -49,7 +49,8 @@ bool IsUrl(const std::string& s) {
     QUrl url(QString::fromUtf8(s.c_str()), QUrl::StrictMode);
     if (!url.isValid()) return false;
     QString scheme = url.scheme().toLower();
-    return scheme == "http" || scheme == "https" || scheme == "mailto" || scheme == "ftp";
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https") ||
+           scheme == QLatin1String("mailto") || scheme == QLatin1String("ftp");
 }
 
 // A bare host name such as www.example.com, which the Windows shell opens
@@ -65,7 +66,7 @@ bool IsRunnableProgram(const std::string& path) {
     QFileInfo info(QString::fromLocal8Bit(path.c_str()));
     if (!info.isFile()) return false;
     if (StartsWithMagic(path, "MZ", 2)) {
-        return !QStandardPaths::findExecutable("wine").isEmpty();
+        return !QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty();
     }
     return info.isExecutable();
 }
