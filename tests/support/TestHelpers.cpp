@@ -12,7 +12,6 @@
 #include <sstream>
 
 #include "TestPlatform.h"
-#include "versions/VersionsFormat.h"
 
 namespace quilo::test {
 
@@ -52,7 +51,7 @@ std::string CompressedVersionsFile(const std::string& text) {
               uLong(text.size()), Z_BEST_COMPRESSION);
     z.resize(n);
     char size[16];
-    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ TmbVersData::kSizeMask);
+    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ kVersionsSizeMask);
     return "#MBV" + std::string(size) + z;
 }
 
