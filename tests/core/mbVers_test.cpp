@@ -210,6 +210,11 @@ TEST_F(VersionsAcquisitionTest, TheDayIsTheLocalCalendarDay) {
         {{2026, 12, 13, 0, 30, 0, 0}, 0},
         {{2026, 12, 12, 23, 59, 0, 0}, 1},
         {{2025, 12, 13, 9, 0, 0, 0}, 1},
+        // A copy dated after today: the clock was set back. Only a copy from
+        // an earlier day is replaced, so this one is used as it is rather
+        // than downloaded again at every start until the clock catches up.
+        {{2026, 12, 14, 0, 0, 0, 0}, 0},
+        {{2027, 3, 1, 12, 0, 0, 0}, 0},
     };
     int before = 0;
     for (const auto& c : cases) {
