@@ -100,7 +100,9 @@ protected:
     const std::string shared = platform.Root() + "docs/marrowby/";
     const std::string copy = shared + "mbvers.dat";
     const std::string location = site.Host() + "/exes/mbvers.dat";
-    const std::string down = ClosedLocalHost() + "/exes/mbvers.dat";
+    // A server that is down, held for the test's life.
+    ClosedLocalHost closed;
+    const std::string down = closed.Host() + "/exes/mbvers.dat";
     const DateTime today{2026, 12, 13, 8, 0, 0, 0};
     const DateTime yesterday{2026, 12, 12, 23, 0, 0, 0};
 
@@ -159,7 +161,7 @@ TEST_F(VersionsAcquisitionTest, ServiceFieldsAfterConstruction) {
 // its first "?", the rest is the file. Nothing here gives one, but the class
 // keeps the mode.
 TEST_F(VersionsAcquisitionTest, PasswordMeansFtpMode) {
-    const std::string server = ClosedLocalHost();
+    const std::string server = closed.Host();
     NewLog();
     TmbVers vers(server + "?exes/mbvers.dat", "maker", "secret");
     EXPECT_TRUE(vers.FFtpMode);
