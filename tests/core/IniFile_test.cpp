@@ -1,7 +1,9 @@
 // The INI file: Windows reading rules, byte-for-byte writes, atomic replace.
 #include "config/IniFile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -322,19 +324,53 @@ TEST_F(IniFileTest, MissingFolderFailsWithoutCreatingIt) {
     EXPECT_FALSE(fs::exists(platform.Root() + "absent"));
 }
 
+// Runs one write of k=2 in a child process. When this process is root, the
+// child first gives up root for an unprivileged user, whom folder
+// permissions bind as they bind a user's launcher (root passes them by).
+// 1 when the write succeeded, 0 when it was refused, -1 when the child
+// could not become that user.
+int WriteInChild(const std::string& path, bool dropRoot, uid_t uid, gid_t gid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(3);
+        ::_exit(IniFile(path).WriteString("s", "k", "2") ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    const int code = WEXITSTATUS(status);
+    return code == 1 ? 1 : code == 0 ? 0 : -1;
+}
+
 TEST_F(IniFileTest, ReadOnlyFolderFailsAndKeepsTheOriginal) {
     const std::string before = "[s]\nk=1\n";
     Put(before);
-    std::string folder = platform.Root() + "conf";
-    ::chmod(folder.c_str(), 0555);
-    if (::access(folder.c_str(), W_OK) == 0) {
-        ::chmod(folder.c_str(), 0755);
-        GTEST_SKIP() << "folder permissions do not bind this user (root)";
+    const std::string folder = platform.Root() + "conf";
+    const bool dropRoot = ::geteuid() == 0;
+    uid_t uid = 65534;
+    gid_t gid = 65534;
+    if (dropRoot) {
+        if (const passwd* nobody = ::getpwnam("nobody")) {
+            uid = nobody->pw_uid;
+            gid = nobody->pw_gid;
+        }
+        // The user owns the folder, so only its mode can refuse the write,
+        // and may pass through the temporary root to reach it.
+        ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+        ASSERT_EQ(::chmod(platform.Root().c_str(), 0711), 0);
     }
-    bool written = IniFile(path).WriteString("s", "k", "2");
+    // With the folder writable the same child writes: what refuses it
+    // below is the folder's mode and nothing else.
+    ASSERT_EQ(WriteInChild(path, dropRoot, uid, gid), 1);
+    ASSERT_EQ(ReadFile(path), "[s]\nk=2\n");
+    Put(before);
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const int written = WriteInChild(path, dropRoot, uid, gid);
     ::chmod(folder.c_str(), 0755);
-    EXPECT_FALSE(written);
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"test.ini"});
 }
 
 }  // namespace
