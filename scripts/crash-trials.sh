@@ -4,8 +4,9 @@
 # own calls, switching each between two known versions, and kills it with
 # SIGKILL after a random delay, N times. After every kill each file must be
 # byte for byte one of its two versions. Temporary files a killed write
-# leaves behind (".<name>.tmp<pid>-<n>") are counted; the next write of the
-# same file removes them, so after a last clean write none may be left.
+# leaves behind (".<name>.tmp<pid>-<n>") are counted; the next write that
+# changes the same file removes them, so after a last clean write of every
+# file none may be left.
 #
 # Usage: crash-trials.sh N [crash_writer executable]
 # (default build/debug/tests/crash_writer, built when missing). Prints one
@@ -93,13 +94,23 @@ for ((i = 1; i <= trials; i++)); do
   ((n == 0)) || seen_trials=$((seen_trials + 1))
 done
 
-# A last clean write of every file removes what killed writes left.
+# A last clean write of every file removes what killed writes left. A write
+# that would leave a file as it is does not touch it (nor its folder), so
+# version B first: then the write of version A changes every file.
+"$writer" "$dir" once B
 "$writer" "$dir" once A
 for f in "${files[@]}"; do
   cmp -s "$dir/$f" "$ref/$f.A" || { torn=$((torn + 1)); echo "the clean write left $f not as version A"; }
 done
 left=$(strays)
-((left == 0)) || find "$dir" -mindepth 1 -maxdepth 1 ! -name quilo.ini ! -name MBCommon.ini ! -name dosbox.conf
+if ((left > 0)); then
+  # Each file left, and what runs under its writer's process id now.
+  find "$dir" -mindepth 1 -maxdepth 1 ! -name quilo.ini ! -name MBCommon.ini ! -name dosbox.conf -printf '%f\n' |
+    while read -r name; do
+      writer_pid=$(sed -n 's/.*\.tmp\([0-9]*\)-[0-9]*$/\1/p' <<<"$name")
+      echo "left: $name (process $writer_pid: $(ps -o stat=,args= -p "$writer_pid" 2>/dev/null || echo 'gone'))"
+    done
+fi
 
 echo "crash trials: $trials kills, $torn torn files, $left temporary files left after a clean write" \
   "($seen seen right after the kills, in $seen_trials trials);" \
