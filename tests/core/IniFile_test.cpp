@@ -191,12 +191,26 @@ TEST_F(IniFileTest, FileWithoutFinalLineEnd) {
         {"insert after the last line", "[s]\r\nk=1", "s", "n", "2", "[s]\r\nk=1\r\nn=2\r\n"},
         {"insert after a bare header", "[s]", "s", "n", "2", "[s]\r\nn=2\r\n"},
         {"append a section", "[s]\nk=1", "t", "x", "1", "[s]\nk=1\n[t]\nx=1\n"},
+        // A last line that ends in a CR without LF reads as if the CR were
+        // its line end; the write adds the LF, so the line reads as before
+        // and the new line stands on its own.
+        {"insert after a last line ending in a lone CR", "[s]\r\nk=1\r", "s", "n", "2",
+         "[s]\r\nk=1\r\nn=2\r\n"},
+        {"insert after a bare header ending in a lone CR", "[s]\r", "s", "n", "2", "[s]\r\nn=2\r\n"},
+        {"insert after a header with CRs inside and at its end", "[s]\r\x08 k\r\r", "s", "n", "2",
+         "[s]\r\x08 k\r\r\nn=2\r\n"},
+        {"append a section after a lone CR", "[s]\r\nk=1\r", "t", "x", "1",
+         "[s]\r\nk=1\r\n[t]\r\nx=1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put(c.before);
+        const std::string kept = IniFile(path).ReadString("s", "k", "(none)");
         ASSERT_TRUE(IniFile(path).WriteString(c.section, c.key, c.value));
         EXPECT_EQ(ReadFile(path), c.after);
+        EXPECT_EQ(IniFile(path).ReadString(c.section, c.key, ""), c.value);
+        if (c.section != "s" || c.key != "k")
+            EXPECT_EQ(IniFile(path).ReadString("s", "k", "(none)"), kept);
     }
 }
 
