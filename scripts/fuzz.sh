@@ -5,7 +5,8 @@
 # New inputs go to a scratch copy, so the seeds in the tree stay as they are.
 # Exits non-zero on the first finding (crash, sanitizer report, leak, hang);
 # the input that caused it is left in build/fuzz/findings/. Prints one line
-# per target with the executions it ran.
+# per target with the executions it ran. FUZZ_TARGETS (names separated by
+# blanks) runs only those targets.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,8 +17,17 @@ cmake --build --preset fuzz
 build=build/fuzz
 findings="$build/findings"
 mkdir -p "$findings"
+# Targets whose parser reads from disk write every input to a file in their
+# temporary folder, and the INI target saves it twice (each save synced to
+# disk). In memory (/dev/shm) these writes cost next to nothing, so such a
+# target gets through more inputs in the same time.
+if [[ -d /dev/shm && -w /dev/shm ]]; then
+  scratch=$(mktemp -d /dev/shm/quilo-fuzz-XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+  export TMPDIR="$scratch"
+fi
 status=0
-for target in versions message mht ini shortcut peversion textwrap rtf; do
+for target in ${FUZZ_TARGETS:-versions message mht ini shortcut peversion textwrap rtf}; do
   work="$build/corpus/$target"
   rm -rf "$work" && mkdir -p "$work"
   log="$build/fuzz-$target.log"

@@ -14,6 +14,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # the FTP server of the transport tests; the curl tool the download bench compares with
   python3-pyftpdlib curl
+  # the desktop test holds its closed port with a few lines of Python
+  python3
   # fonts the program and its tests use: Tahoma from the wine fonts; DejaVu
   # Sans as the fallback face and DejaVu Sans Mono as the fixed-pitch face of
   # the text viewer

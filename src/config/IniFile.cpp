@@ -133,6 +133,14 @@ std::string LineEndOf(const std::string& text) {
     return (nl > 0 && text[nl - 1] == '\r') ? "\r\n" : "\n";
 }
 
+// Gives the file's last line, which has no "\n", its line end before a
+// line is added after it. A final "\r" is read as the line's end already,
+// so only the "\n" that makes it a whole "\r\n" is added: the line then
+// reads as before. Any other last line gets the file's line end.
+void EndLastLine(std::string& text, const std::string& le) {
+    text += !text.empty() && text.back() == '\r' ? std::string("\n") : le;
+}
+
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
 // Parses an INI integer; false when the text is not one.
@@ -256,12 +264,15 @@ bool IniFile::Store(const std::string& rawSection, const std::string& rawKey,
         std::size_t last = std::size_t(header);
         for (std::size_t i = last + 1; i < stop; ++i)
             if (lines[i].kind != Line::Blank) last = i;
-        const Line& after = lines[last];
-        bool ended = after.next > after.end;
-        std::string insert = (ended ? "" : le) + key + "=" + *value + le;
-        text.insert(after.next, insert);
+        std::size_t at = lines[last].next;
+        // Only "\n" ends a line; a line without one is the file's last.
+        if (text[at - 1] != '\n') {
+            EndLastLine(text, le);
+            at = text.size();
+        }
+        text.insert(at, key + "=" + *value + le);
     } else {
-        if (!text.empty() && text.back() != '\n') text += le;
+        if (!text.empty() && text.back() != '\n') EndLastLine(text, le);
         text += "[" + section + "]" + le + key + "=" + *value + le;
     }
 

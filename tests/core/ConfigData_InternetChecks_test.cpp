@@ -250,7 +250,8 @@ TEST_F(InternetChecksTest, InvalidDataKeepsTheResultsOfTheLastGoodCheck) {
 }
 
 TEST_F(InternetChecksTest, NoServerAndNoCopy) {
-    ::setenv("QUILO_MAKER_HOST", ClosedLocalHost().c_str(), 1);
+    const ClosedLocalHost down;
+    ::setenv("QUILO_MAKER_HOST", down.Host().c_str(), 1);
     tConfigData& config = Start();
     EXPECT_FALSE(config.InternetChecks());
     ASSERT_NE(config.FVersions, nullptr);

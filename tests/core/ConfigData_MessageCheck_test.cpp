@@ -167,7 +167,8 @@ TEST_F(MessageCheckTest, AnUntitledMessageAndTheSiteOutOfReach) {
     EXPECT_EQ(dialogs.dialogs[0].title, "Message from Marrowby");
     FreeConfig();
 
-    setenv("QUILO_MAKER_HOST", test::ClosedLocalHost().c_str(), 1);
+    const test::ClosedLocalHost down;
+    setenv("QUILO_MAKER_HOST", down.Host().c_str(), 1);
     fs::remove(platform.Root() + "docs/marrowby/mbvers.dat");
     dialogs.dialogs.clear();
     tConfigData& offline = Start();

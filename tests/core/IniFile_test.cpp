@@ -1,7 +1,9 @@
 // The INI file: Windows reading rules, byte-for-byte writes, atomic replace.
 #include "config/IniFile.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -189,12 +191,26 @@ TEST_F(IniFileTest, FileWithoutFinalLineEnd) {
         {"insert after the last line", "[s]\r\nk=1", "s", "n", "2", "[s]\r\nk=1\r\nn=2\r\n"},
         {"insert after a bare header", "[s]", "s", "n", "2", "[s]\r\nn=2\r\n"},
         {"append a section", "[s]\nk=1", "t", "x", "1", "[s]\nk=1\n[t]\nx=1\n"},
+        // A last line that ends in a CR without LF reads as if the CR were
+        // its line end; the write adds the LF, so the line reads as before
+        // and the new line stands on its own.
+        {"insert after a last line ending in a lone CR", "[s]\r\nk=1\r", "s", "n", "2",
+         "[s]\r\nk=1\r\nn=2\r\n"},
+        {"insert after a bare header ending in a lone CR", "[s]\r", "s", "n", "2", "[s]\r\nn=2\r\n"},
+        {"insert after a header with CRs inside and at its end", "[s]\r\x08 k\r\r", "s", "n", "2",
+         "[s]\r\x08 k\r\r\nn=2\r\n"},
+        {"append a section after a lone CR", "[s]\r\nk=1\r", "t", "x", "1",
+         "[s]\r\nk=1\r\n[t]\r\nx=1\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Put(c.before);
+        const std::string kept = IniFile(path).ReadString("s", "k", "(none)");
         ASSERT_TRUE(IniFile(path).WriteString(c.section, c.key, c.value));
         EXPECT_EQ(ReadFile(path), c.after);
+        EXPECT_EQ(IniFile(path).ReadString(c.section, c.key, ""), c.value);
+        if (c.section != "s" || c.key != "k")
+            EXPECT_EQ(IniFile(path).ReadString("s", "k", "(none)"), kept);
     }
 }
 
@@ -322,19 +338,53 @@ TEST_F(IniFileTest, MissingFolderFailsWithoutCreatingIt) {
     EXPECT_FALSE(fs::exists(platform.Root() + "absent"));
 }
 
+// Runs one write of k=2 in a child process. When this process is root, the
+// child first gives up root for an unprivileged user, whom folder
+// permissions bind as they bind a user's launcher (root passes them by).
+// 1 when the write succeeded, 0 when it was refused, -1 when the child
+// could not become that user.
+int WriteInChild(const std::string& path, bool dropRoot, uid_t uid, gid_t gid) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (dropRoot && (::setgroups(0, nullptr) != 0 || ::setgid(gid) != 0 || ::setuid(uid) != 0))
+            ::_exit(3);
+        ::_exit(IniFile(path).WriteString("s", "k", "2") ? 1 : 0);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    const int code = WEXITSTATUS(status);
+    return code == 1 ? 1 : code == 0 ? 0 : -1;
+}
+
 TEST_F(IniFileTest, ReadOnlyFolderFailsAndKeepsTheOriginal) {
     const std::string before = "[s]\nk=1\n";
     Put(before);
-    std::string folder = platform.Root() + "conf";
-    ::chmod(folder.c_str(), 0555);
-    if (::access(folder.c_str(), W_OK) == 0) {
-        ::chmod(folder.c_str(), 0755);
-        GTEST_SKIP() << "folder permissions do not bind this user (root)";
+    const std::string folder = platform.Root() + "conf";
+    const bool dropRoot = ::geteuid() == 0;
+    uid_t uid = 65534;
+    gid_t gid = 65534;
+    if (dropRoot) {
+        if (const passwd* nobody = ::getpwnam("nobody")) {
+            uid = nobody->pw_uid;
+            gid = nobody->pw_gid;
+        }
+        // The user owns the folder, so only its mode can refuse the write,
+        // and may pass through the temporary root to reach it.
+        ASSERT_EQ(::chown(folder.c_str(), uid, gid), 0);
+        ASSERT_EQ(::chmod(platform.Root().c_str(), 0711), 0);
     }
-    bool written = IniFile(path).WriteString("s", "k", "2");
+    // With the folder writable the same child writes: what refuses it
+    // below is the folder's mode and nothing else.
+    ASSERT_EQ(WriteInChild(path, dropRoot, uid, gid), 1);
+    ASSERT_EQ(ReadFile(path), "[s]\nk=2\n");
+    Put(before);
+
+    ASSERT_EQ(::chmod(folder.c_str(), 0555), 0);
+    const int written = WriteInChild(path, dropRoot, uid, gid);
     ::chmod(folder.c_str(), 0755);
-    EXPECT_FALSE(written);
+    EXPECT_EQ(written, 0);
     EXPECT_EQ(ReadFile(path), before);
+    EXPECT_EQ(FolderEntries(), std::vector<std::string>{"test.ini"});
 }
 
 }  // namespace

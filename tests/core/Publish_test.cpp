@@ -3,7 +3,6 @@
 // docs/formats.md (the constants below are copied from there), files made
 // by hand from that page read by the tool, and the tool's refusals.
 #include <gtest/gtest.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -194,6 +193,7 @@ TEST_F(PublishTest, TheSampleAlertIsOfferedToTheSampleInstallationAroundToday) {
 }
 
 TEST(PublishVersions, AHandMadeFileIsReadByTheToolsVerifyCommand) {
+    test::TestPlatform platform;
     // Made from docs/formats.md alone, with the alert section in its joined
     // one-line form and LF line ends.
     const std::string text =
@@ -208,11 +208,9 @@ TEST(PublishVersions, AHandMadeFileIsReadByTheToolsVerifyCommand) {
         std::snprintf(buf, sizeof buf, "%08x", unsigned(text.size() ^ kDocSizeMask));
         return std::string(buf);
     }() + Deflate(text);
-    const std::string path = (fs::temp_directory_path() / ("publish_hand_" + std::to_string(::getpid()))).string();
-    std::ofstream(path, std::ios::binary) << file;
+    const std::string path = platform.WriteFile("hand.dat", file);
 
     Cli r = Tool({"verify", path});
-    fs::remove(path);
     EXPECT_EQ(r.rc, 0) << r.err;
     EXPECT_NE(r.out.find("quilo: 3.50.0.0 .. 3.57.0.1 -> exes/quilosetup.exe"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("qvmenu: 2.1.0.0 .. 2.2.0.0 -> exes/qv/setup.exe"), std::string::npos);
@@ -514,6 +512,8 @@ TEST_F(PublishTest, CommandLineRoundTrip) {
 }
 
 TEST(PublishCommandLine, UsageErrorsShowTheUsage) {
+    test::TestPlatform platform;
+    const std::string out = platform.Root() + "x";
     struct Case {
         std::vector<std::string> args;
         int rc;
@@ -524,14 +524,15 @@ TEST(PublishCommandLine, UsageErrorsShowTheUsage) {
         {{"versions", "a"}, 2, "versions takes 2 arguments, not 1"},
         {{"site", "a", "b", "--colour"}, 2, "unknown option --colour"},
         {{"site", "a", "b", "--key"}, 2, "--key needs a value"},
-        {{"versions", "/nonexistent/v.txt", "/tmp/x"}, 1, "/nonexistent/v.txt: cannot be read"},
-        {{"message", QUILO_SOURCE_DIR "/demo/site-src/versions.txt", "/tmp/x"}, 1, "not an RTF document"},
+        {{"versions", "/nonexistent/v.txt", out}, 1, "/nonexistent/v.txt: cannot be read"},
+        {{"message", QUILO_SOURCE_DIR "/demo/site-src/versions.txt", out}, 1, "not an RTF document"},
     };
     for (const Case& c : cases) {
         Cli r = Tool(c.args);
         EXPECT_EQ(r.rc, c.rc);
         EXPECT_NE(r.err.find(c.fragment), std::string::npos) << r.err;
     }
+    EXPECT_FALSE(fs::exists(out)) << "a command that fails writes nothing";
     Cli help = Tool({"help"});
     EXPECT_EQ(help.rc, 0);
     EXPECT_NE(help.out.find("site <source-folder> <out-folder>"), std::string::npos);

@@ -316,7 +316,8 @@ TEST_F(UpgradeTest, TheCheckSaysWhyNothingIsOffered) {
             else
                 Publish("quilo-setup.run", c.newest);
             fs::remove(platform.Root() + "docs/marrowby/mbvers.dat");
-            if (!c.siteUp) setenv("QUILO_MAKER_HOST", test::ClosedLocalHost().c_str(), 1);
+            const test::ClosedLocalHost down;
+            if (!c.siteUp) setenv("QUILO_MAKER_HOST", down.Host().c_str(), 1);
             dialogs.dialogs.clear();
             tConfigData& config = Start(MakerKeyHex());
             EXPECT_FALSE(doCheckUpgrade(config, interactive));

@@ -39,7 +39,7 @@ std::string SizeField(std::uint32_t s, bool lower = false) {
 // announcing its own length, or the text as it is with a zero size field.
 std::string VersionsFile(const std::string& text, bool compressed = true) {
     if (!compressed) return "#MBV00000000" + text;
-    return "#MBV" + SizeField(std::uint32_t(text.size()) ^ TmbVersData::kSizeMask) + Deflate(text);
+    return "#MBV" + SizeField(std::uint32_t(text.size()) ^ test::kVersionsSizeMask) + Deflate(text);
 }
 
 const std::string kText =
@@ -103,12 +103,29 @@ TEST_F(VersionsFormatTest, ZeroSizeFieldMeansTheTextIsStoredAsItIs) {
 }
 
 TEST_F(VersionsFormatTest, SizeFieldReadsInEitherCase) {
-    const std::uint32_t announced = std::uint32_t(kText.size()) ^ TmbVersData::kSizeMask;
+    const std::uint32_t announced = std::uint32_t(kText.size()) ^ test::kVersionsSizeMask;
     for (bool lower : {false, true}) {
         SCOPED_TRACE(lower ? "lower case" : "upper case");
         data.ClearData();
         EXPECT_EQ(Load("#MBV" + SizeField(announced, lower) + Deflate(kText)), "");
         EXPECT_EQ(data.FData, kText);
+    }
+}
+
+// The worked example of the formats page: a text of 165 bytes is announced
+// by the size field 6D2B9160. The header is written out as the page gives it.
+TEST_F(VersionsFormatTest, TheFormatsPageExampleHeaderIsRead) {
+    const std::string head =
+        "[quilo programs=exes]\r\nquilo=3.50.0.0,3.56.0.1,x,quilosetup.exe\r\n[reserved]\r\n";
+    const std::string tail = "\r\n[alerts=msgs]\r\nA1=46000,30,Hello,any,none,any\r\n[END Of File]\r\n";
+    ASSERT_LT(head.size() + tail.size(), 165u);
+    const std::string text = head + std::string(165 - head.size() - tail.size(), 'r') + tail;
+    for (const char* header : {"#MBV6D2B9160", "#MBV6d2b9160"}) {
+        SCOPED_TRACE(header);
+        data.ClearData();
+        EXPECT_EQ(Load(header + Deflate(text)), "");
+        EXPECT_EQ(data.FData, text);
+        EXPECT_TRUE(data.FValid);
     }
 }
 
@@ -128,14 +145,14 @@ TEST_F(VersionsFormatTest, MalformedFilesAreRejectedWithTheirErrorText) {
         {"shorter than the magic", "#MB", format},
         {"header cut short", "#MBV0000000", format},
         {"header without payload", "#MBV00000000", format},
-        {"header of a compressed file without payload", "#MBV" + SizeField(n ^ TmbVersData::kSizeMask), format},
+        {"header of a compressed file without payload", "#MBV" + SizeField(n ^ test::kVersionsSizeMask), format},
         {"wrong magic", "#MBW00000000" + text, format},
         {"an HTML page", "<!DOCTYPE html><html>Not Found</html>", format},
-        {"one byte short of the announced length", "#MBV" + SizeField((n + 1) ^ TmbVersData::kSizeMask) + Deflate(text), bad},
-        {"one byte more than announced", "#MBV" + SizeField((n - 1) ^ TmbVersData::kSizeMask) + Deflate(text), bad},
-        {"announces 4 GiB", "#MBV" + SizeField(0xFFFFFFFFu ^ TmbVersData::kSizeMask) + Deflate(text), bad},
+        {"one byte short of the announced length", "#MBV" + SizeField((n + 1) ^ test::kVersionsSizeMask) + Deflate(text), bad},
+        {"one byte more than announced", "#MBV" + SizeField((n - 1) ^ test::kVersionsSizeMask) + Deflate(text), bad},
+        {"announces 4 GiB", "#MBV" + SizeField(0xFFFFFFFFu ^ test::kVersionsSizeMask) + Deflate(text), bad},
         {"announces just over the bound",
-         "#MBV" + SizeField(std::uint32_t(kMaxInflatedText + 1) ^ TmbVersData::kSizeMask) + Deflate(text), bad},
+         "#MBV" + SizeField(std::uint32_t(kMaxInflatedText + 1) ^ test::kVersionsSizeMask) + Deflate(text), bad},
         {"stored text just over the bound", "#MBV00000000" + std::string(kMaxInflatedText + 1, '['), format},
     };
     for (const auto& c : cases) {
@@ -160,7 +177,7 @@ TEST_F(VersionsFormatTest, StoredTextUpToTheBoundIsTaken) {
 // the service does not catch it.
 TEST_F(VersionsFormatTest, BrokenZlibPayloadRaisesError) {
     const std::string text = "[a=bb]\n[r]\n[c=dd]\n[e]\n";
-    const std::string header = "#MBV" + SizeField(std::uint32_t(text.size()) ^ TmbVersData::kSizeMask);
+    const std::string header = "#MBV" + SizeField(std::uint32_t(text.size()) ^ test::kVersionsSizeMask);
     std::string stream = Deflate(text);
     std::string wrongCheck = stream;
     wrongCheck.back() ^= 0x01;

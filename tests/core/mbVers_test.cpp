@@ -101,7 +101,9 @@ protected:
     const std::string shared = platform.Root() + "docs/marrowby/";
     const std::string copy = shared + "mbvers.dat";
     const std::string location = site.Host() + "/exes/mbvers.dat";
-    const std::string down = ClosedLocalHost() + "/exes/mbvers.dat";
+    // A server that is down, held for the test's life.
+    ClosedLocalHost closed;
+    const std::string down = closed.Host() + "/exes/mbvers.dat";
     const DateTime today{2026, 12, 13, 8, 0, 0, 0};
     const DateTime yesterday{2026, 12, 12, 23, 0, 0, 0};
 
@@ -160,7 +162,7 @@ TEST_F(VersionsAcquisitionTest, ServiceFieldsAfterConstruction) {
 // its first "?", the rest is the file. Nothing here gives one, but the class
 // keeps the mode.
 TEST_F(VersionsAcquisitionTest, PasswordMeansFtpMode) {
-    const std::string server = ClosedLocalHost();
+    const std::string server = closed.Host();
     NewLog();
     TmbVers vers(server + "?exes/mbvers.dat", "maker", "secret");
     EXPECT_TRUE(vers.FFtpMode);
@@ -211,6 +213,11 @@ TEST_F(VersionsAcquisitionTest, TheDayIsTheLocalCalendarDay) {
         {{2026, 12, 13, 0, 30, 0, 0}, 0},
         {{2026, 12, 12, 23, 59, 0, 0}, 1},
         {{2025, 12, 13, 9, 0, 0, 0}, 1},
+        // A copy dated after today: the clock was set back. Only a copy from
+        // an earlier day is replaced, so this one is used as it is rather
+        // than downloaded again at every start until the clock catches up.
+        {{2026, 12, 14, 0, 0, 0, 0}, 0},
+        {{2027, 3, 1, 12, 0, 0, 0}, 0},
     };
     int before = 0;
     for (const auto& c : cases) {

@@ -8,12 +8,12 @@
 #   - "quilo -reverse" passes "-reverse" on to the DOS monitor (Qt has an
 #     option of that name).
 # Usage: desktop_test.sh <quilo executable> <demo folder>. Exits 77 (skipped)
-# when Xvfb, openbox or the X tools are missing.
+# when Xvfb, openbox, the X tools or python3 are missing.
 set -euo pipefail
 QUILO=$1
 DEMO=$2
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
+for tool in Xvfb openbox xdotool xprop xwininfo python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
@@ -21,11 +21,12 @@ for tool in Xvfb openbox xdotool xprop xwininfo; do
 done
 
 WORK=$(mktemp -d)
-XVFB="" WM="" APP=""
+XVFB="" WM="" APP="" HOLD=""
 cleanup() {
   [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
   [[ -n "$WM" ]] && kill "$WM" 2>/dev/null || true
   [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true
+  [[ -n "$HOLD" ]] && kill "$HOLD" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$WORK"
 }
@@ -41,7 +42,19 @@ mkdir -p "$INSTALL" "$WORK/docs" "$WORK/desktop" "$WORK/home"
 cp -r "$DEMO/." "$INSTALL/"
 rm -rf "$INSTALL/site-src"
 cp "$QUILO" "$INSTALL/quilo"
-export HOME="$WORK/home" QUILO_MAKER_HOST=127.0.0.1:9
+
+# The closed port: a helper binds a free port on 127.0.0.1 and holds it,
+# never listening, for the whole test, so connections to it are refused and
+# no server of another test can take it meanwhile.
+python3 -c 'import signal, socket
+s = socket.socket()
+s.bind(("127.0.0.1", 0))
+print(s.getsockname()[1], flush=True)
+signal.pause()' >"$WORK/port" &
+HOLD=$!
+for _ in $(seq 100); do [[ -s "$WORK/port" ]] && break; sleep 0.1; done
+[[ -s "$WORK/port" ]] || fail "no closed port for the maker's host"
+export HOME="$WORK/home" QUILO_MAKER_HOST="127.0.0.1:$(head -n 1 "$WORK/port")"
 export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM

@@ -7,9 +7,11 @@
 #include <QLocale>
 #include <QStandardPaths>
 #include <QTest>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "TestPlatform.h"
 #include "platform/host/HostPlatform.h"
@@ -119,13 +121,28 @@ TEST_F(HostPlatformTest, ClockAndLocale) {
     EXPECT_GE(local.year, 2024);
     EXPECT_FALSE(host.ShortDate(DateTime{2026, 12, 13}).empty());
     EXPECT_NE(host.ThousandsSeparator(), '\0');
-#ifndef __SANITIZE_ADDRESS__
-    // AddressSanitizer's allocator does not report through mallinfo2.
-    EXPECT_GT(host.HeapUsage(), 0u);
-#endif
     Rect area = host.DesktopWorkArea();
     EXPECT_GT(area.width, 0);
     EXPECT_GT(area.height, 0);
+}
+
+// The heap figure is the program's own: it grows by a block the program
+// takes and falls again when the block is given back, in the sanitizer
+// build as well as in the plain one.
+TEST_F(HostPlatformTest, HeapUsageFollowsTheProgramsAllocations) {
+    constexpr std::uint64_t kBlock = 32u << 20;
+    // Other threads of the process may take or free a little meanwhile.
+    constexpr std::uint64_t kSlack = kBlock / 8;
+    const std::uint64_t before = host.HeapUsage();
+    EXPECT_GT(before, 0u);
+    auto block = std::make_unique<char[]>(kBlock);
+    // The block escapes, so the compiler cannot leave the allocation out.
+    asm volatile("" : : "r"(block.get()) : "memory");
+    const std::uint64_t held = host.HeapUsage();
+    block.reset();
+    const std::uint64_t after = host.HeapUsage();
+    EXPECT_GE(held + kSlack, before + kBlock) << before << " then " << held;
+    EXPECT_LE(after + kBlock, held + kSlack) << held << " then " << after;
 }
 
 // A locale's group separator becomes the code page's byte (a no-break space

@@ -3,12 +3,17 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 
+#include "TestHelpers.h"
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
                                                                        : qgetenv("QT_QPA_PLATFORM"));
     // The start-up checks of a window under test never reach the maker's
-    // real host: a closed port on this machine answers at once.
-    if (qgetenv("QUILO_MAKER_HOST").isEmpty()) qputenv("QUILO_MAKER_HOST", "127.0.0.1:9");
+    // real host: a port on this machine that the run holds closed answers
+    // at once.
+    const quilo::test::ClosedLocalHost closed;
+    if (qgetenv("QUILO_MAKER_HOST").isEmpty())
+        qputenv("QUILO_MAKER_HOST", QByteArray::fromStdString(closed.Host()));
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -11,9 +11,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <filesystem>
 #include <fstream>
 
 #include "GuiTestSupport.h"
@@ -217,15 +217,16 @@ void CloseViewerSoon(Seen& seen) {
 }
 
 TEST_F(ViewerTest, ViewTextFileShowsTheFileInWindows1252) {
-    const auto path = std::filesystem::temp_directory_path() / "viewmemo_test_notes.txt";
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const std::string path = folder.filePath(QStringLiteral("notes.txt")).toStdString();
     {
         std::ofstream out(path, std::ios::binary);
         out << "Price 5 \x80\r\nnow.";
     }
     Seen seen;
     CloseViewerSoon(seen);
-    ViewTextFile(owner.get(), "Quillon Change Notes", path.string());
-    std::filesystem::remove(path);
+    ViewTextFile(owner.get(), "Quillon Change Notes", path);
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, "Quillon Change Notes");
     EXPECT_EQ(seen.text, QString::fromUtf8("Price 5 \u20AC now."));

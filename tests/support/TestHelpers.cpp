@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <regex>
 #include <sstream>
+#include <stdexcept>
 
 #include "TestPlatform.h"
-#include "versions/VersionsFormat.h"
 
 namespace quilo::test {
 
@@ -32,18 +32,24 @@ std::string WithoutNesting(const std::string& entry) {
     return first == std::string::npos ? std::string() : entry.substr(first);
 }
 
-std::string ClosedLocalHost() {
-    // Bind a free port, read its number and close it again.
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+ClosedLocalHost::ClosedLocalHost() {
+    // Bound to a free port and never listening. Without SO_REUSEADDR on this
+    // socket no other socket can bind the port while it is held.
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd_ < 0) throw std::runtime_error("ClosedLocalHost: no socket");
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof addr;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+        ::close(fd_);
+        throw std::runtime_error("ClosedLocalHost: cannot bind a port");
+    }
+    host_ = "127.0.0.1:" + std::to_string(ntohs(addr.sin_port));
 }
+
+ClosedLocalHost::~ClosedLocalHost() { ::close(fd_); }
 
 std::string CompressedVersionsFile(const std::string& text) {
     uLongf n = compressBound(uLong(text.size()));
@@ -52,7 +58,7 @@ std::string CompressedVersionsFile(const std::string& text) {
               uLong(text.size()), Z_BEST_COMPRESSION);
     z.resize(n);
     char size[16];
-    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ TmbVersData::kSizeMask);
+    std::snprintf(size, sizeof size, "%08X", unsigned(text.size()) ^ kVersionsSizeMask);
     return "#MBV" + std::string(size) + z;
 }
 

@@ -16,6 +16,26 @@
 #include <climits>
 #include <fstream>
 
+// Under AddressSanitizer every allocation goes to the sanitizer's own
+// allocator, which the C library's mallinfo2 knows nothing of (it reports
+// next to nothing); the sanitizer counts the bytes it hands out itself.
+#if defined(__SANITIZE_ADDRESS__)
+#define QUILO_ASAN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILO_ASAN_ALLOCATOR 1
+#endif
+#endif
+#ifndef QUILO_ASAN_ALLOCATOR
+#define QUILO_ASAN_ALLOCATOR 0
+#endif
+#if QUILO_ASAN_ALLOCATOR
+// The sanitizer runtime's figure of the bytes its allocator has handed out
+// and not yet had back (declared in <sanitizer/allocator_interface.h>, which
+// not every compiler ships).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
 namespace quilo::posix {
 namespace {
 
@@ -209,8 +229,12 @@ std::vector<std::string> ProcessImages() {
 }
 
 std::uint64_t HeapInUse() {
+#if QUILO_ASAN_ALLOCATOR
+    return __sanitizer_get_current_allocated_bytes();
+#else
     struct mallinfo2 info = ::mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 void* LoadSharedLibrary(const std::string& name) {
