@@ -399,7 +399,11 @@ TEST_P(InternetChecksServerFaultTest, TheChecksGoOnWithTheDiskCopyAndLeaveItInta
         wrongName.emplace(platform.Root() + "site", b.fault);  // names itself as the maker's host
     else
         site.SetFault(b.fault);
-    if (b.refused) ::setenv("QUILO_MAKER_HOST", ClosedLocalHost().c_str(), 1);
+    std::optional<ClosedLocalHost> down;
+    if (b.refused) {
+        down.emplace();
+        ::setenv("QUILO_MAKER_HOST", down->Host().c_str(), 1);
+    }
 
     tConfigData& config = Start();
     const std::vector<std::string> notUsed = {

@@ -209,8 +209,9 @@ TEST_F(IniFileTest, FileWithoutFinalLineEnd) {
         ASSERT_TRUE(IniFile(path).WriteString(c.section, c.key, c.value));
         EXPECT_EQ(ReadFile(path), c.after);
         EXPECT_EQ(IniFile(path).ReadString(c.section, c.key, ""), c.value);
-        if (c.section != "s" || c.key != "k")
+        if (c.section != "s" || c.key != "k") {
             EXPECT_EQ(IniFile(path).ReadString("s", "k", "(none)"), kept);
+        }
     }
 }
 
