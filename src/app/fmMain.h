@@ -32,7 +32,6 @@ public:
     explicit TMainForm(const std::string& firstParam, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    Ui::TMainForm* ui() const { return ui_.get(); }
     QMenu* PopupMenu1() const { return popupMenu1_; }
     QAction* miEditDosboxConf() const { return miEditDosboxConf_; }
     QAction* miInternetChecks() const { return miInternetChecks_; }
