@@ -18,7 +18,6 @@
 #include "TestPlatform.h"
 #include "messages/RtfReader.h"
 #include "messages/fmViewAlert.h"
-#include "ui_fmViewAlert.h"
 #include "widgets/Widgets.h"
 
 namespace fs = std::filesystem;
@@ -135,9 +134,15 @@ void BM_ViewerStep(benchmark::State& state) {
     form.Open(Folder().Folder());
     form.show();
     QApplication::processEvents();
+    auto* prev = form.findChild<QPushButton*>(QStringLiteral("btnPrev"));
+    auto* next = form.findChild<QPushButton*>(QStringLiteral("BtnNext"));
+    if (!prev || !next) {
+        state.SkipWithError("the viewer has no step buttons");
+        return;
+    }
     int step = 0;
     for (auto _ : state) {
-        QPushButton* button = (step / 100) % 2 == 0 ? form.ui()->btnPrev : form.ui()->BtnNext;
+        QPushButton* button = (step / 100) % 2 == 0 ? prev : next;
         button->click();
         QApplication::processEvents();
         ++step;

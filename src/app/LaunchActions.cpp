@@ -41,7 +41,7 @@ std::string QuoteIfNeeded(const std::string& path) {
     return "\"" + path + std::string(trailing, '\\') + "\"";
 }
 
-void PanelClick(int tag, const std::string& firstParam) {
+void PanelClick(const tConfigData& config, int tag, const std::string& firstParam) {
     std::string target;
     try {
         std::string params;
@@ -51,7 +51,7 @@ void PanelClick(int tag, const std::string& firstParam) {
         if (tag < 4) {
             target = ExeFolder() + target;
             if (!FileExists(target)) return;
-            if (tag == 3) params = QuoteIfNeeded(ConfigData ? ConfigData->FExeFolder : ExeFolder());
+            if (tag == 3) params = QuoteIfNeeded(config.FExeFolder);
         }
         if (tag == 1 || tag == 2)
             OpenPdf(target);
@@ -82,6 +82,8 @@ void EditDosboxConf() {
     Shell("edit", path, "");
 }
 
-void OpenFaq() { Shell("", "https://" + MakerHost(ConfigData) + kFaqPath, ""); }
+void OpenFaq(const tConfigData& config) {
+    Shell("", "https://" + MakerHost(config) + kFaqPath, "");
+}
 
 }  // namespace quilo

@@ -45,22 +45,18 @@ const char* kTagProperty = "tag";
 
 TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), firstParam_(firstParam) {
+    FormCreate();
+    // Named the run's main window only once it stands: nothing during its
+    // making reaches for it.
     MainForm = this;
-    try {
-        FormCreate();
-    } catch (...) {
-        // The window never came to be: release what start-up had made.
-        timer1_.stop();
-        if (ConfigData) FreeConfig();
-        MainForm = nullptr;
-        throw;
-    }
 }
 
 TMainForm::~TMainForm() {
     FormDestroy();
     if (MainForm == this) MainForm = nullptr;
 }
+
+tConfigData& TMainForm::Config() const { return config_->Store(); }
 
 void TMainForm::FormCreate() {
     EnsureResources();
@@ -74,7 +70,7 @@ void TMainForm::FormCreate() {
     BuildMenu();
 
     // 2. The log, the configuration store and the tips manager.
-    CreateConfig(ThePlatform().ExecutablePath());
+    config_ = std::make_unique<ConfigScope>(ThePlatform().ExecutablePath());
 
     // 3. The tip pane starts blank.
     ui_->web->beforeNavigate = [this](const QString& url) { return webBeforeNavigate2(url); };
@@ -125,10 +121,10 @@ void TMainForm::FormCreate() {
     QTimer::singleShot(3000, this, &TMainForm::DoIdle);
 
     // 12.
-    miInternetChecks_->setChecked(ConfigData->GetCheckInternet());
+    miInternetChecks_->setChecked(Config().GetCheckInternet());
 
     // 13.
-    FTipInterval = ConfigData->GetTimerDelay();
+    FTipInterval = Config().GetTimerDelay();
 
     // 14.
     FReady = true;
@@ -137,17 +133,13 @@ void TMainForm::FormCreate() {
     NextTipAction();
 
     // 16. After an update the user's DOSBox window size goes back into dosbox.conf.
-    if (ConfigData->FJustUpdated) ResetDosboxWindowSize();
+    if (Config().FJustUpdated) ResetDosboxWindowSize(Config());
 }
 
 void TMainForm::FormDestroy() {
-    if (destroyed_) return;
-    destroyed_ = true;
     timer1_.stop();
-    if (ConfigData) {
-        ConfigData->SetCheckInternet(miInternetChecks_->isChecked());
-        FreeConfig();
-    }
+    Config().SetCheckInternet(miInternetChecks_->isChecked());
+    config_.reset();
 }
 
 void TMainForm::ApplyLook() {
@@ -280,7 +272,7 @@ void TMainForm::ShowTip(const std::string& path) {
 }
 
 void TMainForm::sbClick(int tag) {
-    std::string path = tag != 0 ? ConfigData->NextTipFile() : ConfigData->PrevTipFile();
+    std::string path = tag != 0 ? Config().NextTipFile() : Config().PrevTipFile();
     ShowTip(path);
     EnableTimer();
 }
@@ -336,8 +328,8 @@ void TMainForm::DoIdle() {
     idleDone_ = true;
     bool upgraded = false;
     try {
-        upgraded = StartupOffers(*ConfigData);
-        ConfigData->ReleaseNetwork();
+        upgraded = StartupOffers(Config());
+        Config().ReleaseNetwork();
     } catch (const std::exception& e) {
         InfoBox(std::string("Error happened in DoIdle, ") + e.what());
         // The general error handling reports it as well; nothing is thrown
@@ -356,7 +348,7 @@ void TMainForm::DoIdle() {
 void TMainForm::Guarded(const std::function<void()>& command) {
     try {
         command();
-        ConfigData->ReleaseNetwork();
+        Config().ReleaseNetwork();
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
@@ -365,16 +357,16 @@ void TMainForm::Guarded(const std::function<void()>& command) {
 
 void TMainForm::CheckforQuiloexeprogramupdate1Click() {
     Guarded([this] {
-        if (doCheckUpgrade(*ConfigData, true)) close();
+        if (doCheckUpgrade(Config(), true)) close();
     });
 }
 
 void TMainForm::CheckforNewMessagefromMarrowby1Click() {
-    Guarded([] { ConfigData->AlertMessageCheck(true); });
+    Guarded([this] { Config().AlertMessageCheck(true); });
 }
 
 void TMainForm::BrowseAlreadyviewedMessages1Click() {
-    Guarded([] { ViewMessages(ConfigData->MessageFolder()); });
+    Guarded([this] { ViewMessages(Config().MessageFolder()); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
@@ -438,9 +430,9 @@ void TMainForm::LinkLeave(QLabel* label) {
     label->resize(design.size());
 }
 
-void TMainForm::pnClick(int tag) { PanelClick(tag, firstParam_); }
+void TMainForm::pnClick(int tag) { PanelClick(Config(), tag, firstParam_); }
 
-void TMainForm::lbFaqClick() { OpenFaq(); }
+void TMainForm::lbFaqClick() { OpenFaq(Config()); }
 
 void TMainForm::lbSettingsClick() {
     QPoint at(x() + ui_->pnMain->x() + ui_->lbSettings->x(),
@@ -451,7 +443,7 @@ void TMainForm::lbSettingsClick() {
 void TMainForm::miInternetChecksClick() {
     // The action has already inverted its check mark.
     bool on = miInternetChecks_->isChecked();
-    ConfigData->SetCheckInternet(on);
+    Config().SetCheckInternet(on);
     if (on)
         ShowTitled("Quillon Starter Program", "Automatic Internet checks on startup are enabled.");
     else
@@ -465,7 +457,7 @@ void TMainForm::miInternetChecksClick() {
 
 void TMainForm::miQuiloWindowSizeClick() {
     if (ThePlatform().IsWow64())
-        AdjustDosboxWindowSize([this](DosboxSize& size) { return RunAdjForm(this, size); });
+        AdjustDosboxWindowSize(Config(), [this](DosboxSize& size) { return RunAdjForm(this, size); });
     else
         OpenGuideAtPage(11);
 }
@@ -473,7 +465,7 @@ void TMainForm::miQuiloWindowSizeClick() {
 void TMainForm::miEditDosboxConfClick() { EditDosboxConf(); }
 
 void TMainForm::QuillonStarterChanges1Click() {
-    std::string path = ConfigData->FExeFolder + "quilover.txt";
+    std::string path = Config().FExeFolder + "quilover.txt";
     if (FileExists(path))
         ViewTextFile(this, "Quillon Change Notes", path);
     else

@@ -20,16 +20,18 @@ class QLabel;
 namespace quilo {
 
 class ActionPanel;
+class ConfigScope;
+class tConfigData;
 
 class TMainForm : public QWidget {
     Q_OBJECT
 public:
     // firstParam: the launcher's own first command-line parameter. Runs
-    // FormCreate; an error there (an invalid log location) propagates.
+    // FormCreate; an error there (an invalid log location) propagates, and
+    // what was made up to then is released with the members.
     explicit TMainForm(const std::string& firstParam, QWidget* parent = nullptr);
     ~TMainForm() override;
 
-    Ui::TMainForm* ui() const { return ui_.get(); }
     QMenu* PopupMenu1() const { return popupMenu1_; }
     QAction* miEditDosboxConf() const { return miEditDosboxConf_; }
     QAction* miInternetChecks() const { return miInternetChecks_; }
@@ -76,6 +78,8 @@ protected:
 private:
     void FormCreate();
     void FormDestroy();
+    // The run's configuration store, which the window owns from FormCreate on.
+    tConfigData& Config() const;
     void FormShow();
     void BuildMenu();
     void ApplyLook();
@@ -91,6 +95,9 @@ private:
     void Guarded(const std::function<void()>& command);
 
     std::unique_ptr<Ui::TMainForm> ui_;
+    // Made in FormCreate, freed by FormDestroy (or with the members when
+    // FormCreate fails).
+    std::unique_ptr<ConfigScope> config_;
     std::string firstParam_;
     std::array<ActionPanel*, 5> FPanels{};
     int FHoverIndex = -1;
@@ -98,7 +105,6 @@ private:
     QString FCurrentTip;
     int FTipInterval = 10000;
     bool shown_ = false;
-    bool destroyed_ = false;
     bool idleInstalled_ = false;
     bool idleDone_ = false;
     QPoint dragOffset_;

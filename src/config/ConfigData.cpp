@@ -38,7 +38,7 @@ tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
     // date rather than the first install.
     if (FileExists(fileName))
         WriteString(kConfigSection, "installed", ThePlatform().ShortDate(LocalNow()));
-    FVersionsUrl = MakerHost(this) + "/exes/mbvers.dat";
+    FVersionsUrl = MakerHost(*this) + "/exes/mbvers.dat";
     std::string running = ExeVersionText();
     if (ReadString(kConfigSection, "lastversion", "") != running) {
         FJustUpdated = true;
@@ -47,8 +47,7 @@ tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
 }
 
 tConfigData::~tConfigData() {
-    // The tips manager writes its position through ConfigData, which still
-    // points at this store.
+    // The tips manager writes its position into this store.
     FTips.reset();
     if (!ValueExists(kConfigSection, "timerdelay"))
         WriteInteger(kConfigSection, "timerdelay", GetTimerDelay() / 1000);
@@ -215,12 +214,12 @@ void tConfigData::AlertMessageCheck(bool interactive) {
     MarkAlertHandled(*FVersions);
 }
 
-void CreateConfig(const std::string& exePath) {
+tConfigData& CreateConfig(const std::string& exePath) {
     InitLogging(ChangeFileExt(exePath, ".log"), true, false);
-    auto* store = new tConfigData(ChangeFileExt(exePath, ".ini"));
-    ConfigData = store;
-    // Built after ConfigData is set: the manager writes its keys through it.
-    store->FTips = std::make_unique<tWebWinManager>();
+    auto store = std::make_unique<tConfigData>(ChangeFileExt(exePath, ".ini"));
+    store->FTips = std::make_unique<tWebWinManager>(*store);
+    ConfigData = store.release();
+    return *ConfigData;
 }
 
 void FreeConfig() {

@@ -23,7 +23,7 @@ public:
     // Binds the store to the file and records this run: "installed" when the
     // file already existed, "lastversion" when the program's version changed.
     explicit tConfigData(const std::string& fileName);
-    // Frees the tips manager (which writes its position through ConfigData),
+    // Frees the tips manager (which writes its position into this store),
     // then writes "timerdelay" when it is absent and "lastrundate".
     ~tConfigData() override;
 
@@ -105,14 +105,33 @@ public:
 };
 
 // The one store of the run; null before CreateConfig and after FreeConfig.
+// Code that works with the store is handed it; the global names it for the
+// run as a whole.
 extern tConfigData* ConfigData;
 
 // Starts the run's settings: logging to the executable's path with ".log"
 // (an AssertionError for a bad log location propagates), the store on the
-// executable's path with ".ini", the global ConfigData, then the tips
-// manager, which writes its keys through ConfigData.
-void CreateConfig(const std::string& exePath);
+// executable's path with ".ini" with its tips manager, which writes its keys
+// into the store, then the global ConfigData. Gives the store.
+tConfigData& CreateConfig(const std::string& exePath);
 // Destroys the store (while ConfigData still points at it) and clears ConfigData.
 void FreeConfig();
+
+// The run's store for the life of one scope: made by the constructor
+// (CreateConfig), freed by the destructor (FreeConfig), so it goes also when
+// what follows its creation fails. The main window holds one.
+class ConfigScope {
+public:
+    explicit ConfigScope(const std::string& exePath) : store_(CreateConfig(exePath)) {}
+    ~ConfigScope() { FreeConfig(); }
+
+    ConfigScope(const ConfigScope&) = delete;
+    ConfigScope& operator=(const ConfigScope&) = delete;
+
+    tConfigData& Store() const { return store_; }
+
+private:
+    tConfigData& store_;
+};
 
 }  // namespace quilo

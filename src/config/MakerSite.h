@@ -21,13 +21,11 @@ inline constexpr const char* kFaqPath = "/faq/lottery-questions-answered.htm#tec
 // QUILO_MAKER_HOST when set and not empty, else the key "makerhost" of
 // section "quilo" of the configuration file when not empty, else the built-in
 // host. The key is read only; nothing ever writes it.
-inline std::string MakerHost(const IniFile* config) {
+inline std::string MakerHost(const IniFile& config) {
     const char* env = std::getenv("QUILO_MAKER_HOST");
     if (env && *env) return env;
-    if (config) {
-        std::string configured = config->ReadString("quilo", "makerhost", "");
-        if (!configured.empty()) return configured;
-    }
+    std::string configured = config.ReadString("quilo", "makerhost", "");
+    if (!configured.empty()) return configured;
     return kDefaultMakerHost;
 }
 

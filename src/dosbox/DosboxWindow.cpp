@@ -40,15 +40,10 @@ Rect Centred(int width, int height, int screenWidth, int screenHeight) {
     return r;
 }
 
-std::string ConfFolder() { return ConfigData ? ConfigData->FExeFolder : ExeFolder(); }
-
-std::string StoredSize() { return ConfigData ? ConfigData->GetDosboxSize() : std::string(); }
-
 // The stored size, or dosbox.conf's value, or the default when neither is there.
-std::string CurrentSize(const std::string& path) {
-    std::string current = StoredSize();
-    if (current.empty()) current = IniFile(path).ReadString(kSection, kKey, kDefaultResolution);
-    return current;
+std::string CurrentSize(const std::string& path, const std::string& storedSize) {
+    if (!storedSize.empty()) return storedSize;
+    return IniFile(path).ReadString(kSection, kKey, kDefaultResolution);
 }
 
 }  // namespace
@@ -110,38 +105,44 @@ DosboxView ComputeBarView(int position, int maximum, int screenWidth, int screen
 
 DosboxSize SavedSize(int position) { return DosboxSize{FourThirds(position), position}; }
 
-void ResetDosboxWindowSize() {
-    const std::string path = ConfFolder() + "dosbox.conf";
+void ResetDosboxWindowSize(tConfigData& config) {
+    const std::string path = config.FExeFolder + "dosbox.conf";
     if (!FileExists(path)) {
         LogStr("ResetDosboxWindowSize - no conf file found.");
         return;
     }
-    const std::string text = CurrentSize(path);
+    const std::string text = CurrentSize(path, config.GetDosboxSize());
     if (!IniFile(path).WriteString(kSection, kKey, text))
         LogStr("ResetDosboxWindowSize - unable to write to " + path);
 }
 
-void AdjustDosboxWindowSize(const std::function<bool(DosboxSize&)>& picker) {
-    const std::string path = ConfFolder() + "dosbox.conf";
+void AdjustDosboxWindowSize(tConfigData& config, const DosboxSizePicker& picker) {
+    const std::string chosen = AdjustDosboxConf(config.FExeFolder, config.GetDosboxSize(), picker);
+    // The stored size follows dosbox.conf only when the file took it, so the
+    // two never disagree about what the user chose.
+    if (!chosen.empty()) config.SetDosboxSize(chosen);
+}
+
+std::string AdjustDosboxConf(const std::string& folder, const std::string& storedSize,
+                             const DosboxSizePicker& picker) {
+    const std::string path = folder + "dosbox.conf";
     if (!FileExists(path)) {
         InfoBox("The dosbox configuration file cannot be found.");
-        return;
+        return "";
     }
-    DosboxSize size = ReadWxH(CurrentSize(path));
+    DosboxSize size = ReadWxH(CurrentSize(path, storedSize));
     if (size.width < kMinDosboxWidth) size.width = kMinDosboxWidth;
     if (size.height < kMinDosboxHeight) size.height = kMinDosboxHeight;
 
-    if (!picker(size)) return;
+    if (!picker(size)) return "";
 
     const std::string text = FormatWxH(size);
-    // The stored size follows dosbox.conf only when the file took it, so the
-    // two never disagree about what the user chose.
     if (!IniFile(path).WriteString(kSection, kKey, text)) {
         LogStr("AdjustDosboxWindowSize - unable to write to " + path);
         InfoBox("Unable to write to " + path);
-        return;
+        return "";
     }
-    if (ConfigData) ConfigData->SetDosboxSize(text);
+    return text;
 }
 
 }  // namespace quilo

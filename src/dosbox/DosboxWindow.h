@@ -12,6 +12,8 @@
 
 namespace quilo {
 
+class tConfigData;
+
 // A window size in pixels, width then height.
 struct DosboxSize {
     int width = 0;
@@ -79,16 +81,28 @@ DosboxView ComputeBarView(int position, int maximum, int screenWidth, int screen
 // The size saved for a bar position: height = p, width = p x 640 div 480.
 DosboxSize SavedSize(int position);
 
+// dosbox.conf lies in the program folder, config.FExeFolder; the size the
+// user chose is stored in the configuration store ("dosboxsize").
+
 // Puts the stored size (or, when none is stored, the value already in
 // dosbox.conf, or "1024x768" when the key is missing) back into dosbox.conf.
 // Run at start-up after an update. A missing dosbox.conf is only logged.
-void ResetDosboxWindowSize();
+void ResetDosboxWindowSize(tConfigData& config);
+
+// The picker gets the starting size and returns true when the user chose
+// another height; the record then holds the chosen size.
+using DosboxSizePicker = std::function<bool(DosboxSize&)>;
 
 // Lets the user choose the size: reads the stored size (or dosbox.conf's),
 // raises it to at least 640 x 480, runs the picker and, when the picker
 // reports a change, writes the chosen size to dosbox.conf and then to
-// "dosboxsize". The picker gets the starting size and returns true when the
-// user chose another height; the record then holds the chosen size.
-void AdjustDosboxWindowSize(const std::function<bool(DosboxSize&)>& picker);
+// "dosboxsize".
+void AdjustDosboxWindowSize(tConfigData& config, const DosboxSizePicker& picker);
+
+// The dosbox.conf part of AdjustDosboxWindowSize, for dosbox.conf in folder
+// (with its trailing separator) and a stored size (empty when none is
+// stored). Gives the size written to dosbox.conf, empty when none was.
+std::string AdjustDosboxConf(const std::string& folder, const std::string& storedSize,
+                             const DosboxSizePicker& picker);
 
 }  // namespace quilo

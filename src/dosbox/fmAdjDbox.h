@@ -21,7 +21,6 @@ public:
     explicit TAdjForm(const DosboxSize& size, QWidget* parent = nullptr);
     ~TAdjForm() override;
 
-    Ui::TAdjForm* ui() const { return ui_.get(); }
     // The size handed back: the starting size unless the user saved.
     const DosboxSize& Result() const { return result_; }
     const PickerLayout& Layout() const { return layout_; }

@@ -22,7 +22,6 @@ public:
     explicit TViewAlertForm(QWidget* owner = nullptr);
     ~TViewAlertForm() override;
 
-    Ui::TViewAlertForm* ui() const { return ui_.get(); }
     const MessageList& Messages() const { return list_; }
 
     // Lists the target's folder and shows its first message (see ViewMessages).

@@ -38,7 +38,6 @@ public:
     bool Paused() const { return FPaused; }
     std::uint32_t Step() const { return FStep; }
 
-    Ui::TdlProgressForm* ui() const { return ui_.get(); }
 
     // The byte count the count label shows; kept for the whole process.
     static std::uint32_t LastShown();

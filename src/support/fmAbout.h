@@ -26,7 +26,6 @@ public:
     TAboutForm(QWidget* owner, const QPixmap& backdrop);
     ~TAboutForm() override;
 
-    Ui::TAboutForm* ui() const { return ui_.get(); }
 
     void SpeedButton1Click();
     // Opens a credit's web address; only https addresses are opened.

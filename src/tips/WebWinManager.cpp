@@ -1,7 +1,7 @@
 // The tips manager's rotation and the record it keeps in the configuration file.
 #include "tips/WebWinManager.h"
 
-#include "config/ConfigData.h"
+#include "config/IniFile.h"
 #include "support/VexFiles.h"
 
 namespace quilo {
@@ -10,7 +10,7 @@ namespace {
 constexpr const char* kTipsSection = "tips";
 }  // namespace
 
-tWebWinManager::tWebWinManager() {
+tWebWinManager::tWebWinManager(IniFile& config) : FConfig(config) {
     FTipsFolder = ExeFolder() + "tips" + kPathSep;
     FTipList.clear();
     SetDefaultTips();
@@ -18,7 +18,7 @@ tWebWinManager::tWebWinManager() {
 }
 
 tWebWinManager::~tWebWinManager() {
-    if (ConfigData) ConfigData->WriteInteger(kTipsSection, "tip_index", FTipIndex);
+    FConfig.WriteInteger(kTipsSection, "tip_index", FTipIndex);
 }
 
 void tWebWinManager::SetDefaultTips() {
@@ -29,10 +29,9 @@ void tWebWinManager::SetDefaultTips() {
 
 // The keys are a record for people reading the file; no run reads them back.
 void tWebWinManager::SaveTipState() {
-    if (!ConfigData) return;
-    ConfigData->WriteInteger(kTipsSection, "nr_tips", FTipCount);
-    ConfigData->WriteInteger(kTipsSection, "tip_index", FTipIndex);
-    ConfigData->WriteString(kTipsSection, "tiplist", FTipList);
+    FConfig.WriteInteger(kTipsSection, "nr_tips", FTipCount);
+    FConfig.WriteInteger(kTipsSection, "tip_index", FTipIndex);
+    FConfig.WriteString(kTipsSection, "tiplist", FTipList);
 }
 
 std::string tWebWinManager::NextTip() {

@@ -9,6 +9,8 @@
 
 namespace quilo {
 
+class IniFile;
+
 class tWebWinManager {
 public:
     // The list every run starts with: 13 HTML tips and a web archive.
@@ -18,9 +20,10 @@ public:
     static constexpr std::int32_t kDefaultTipCount = 14;
 
     // Sets the tips folder, the default list and a position just before the
-    // first tip, and records them in section "tips" through ConfigData.
-    tWebWinManager();
-    // Records the final position ("tip_index") through ConfigData.
+    // first tip, and records them in section "tips" of the configuration
+    // store, which must outlive the manager.
+    explicit tWebWinManager(IniFile& config);
+    // Records the final position ("tip_index") in the store.
     ~tWebWinManager();
 
     tWebWinManager(const tWebWinManager&) = delete;
@@ -43,6 +46,7 @@ private:
     void SetDefaultTips();
     void SaveTipState();
 
+    IniFile& FConfig;
     // Names each preceded by ";", the last also followed by one.
     std::string FTipList;
     // Kept in its own field, not counted from the list.

@@ -180,15 +180,20 @@ protected:
 
     // Runs the command with a picker that records what it was given and,
     // when chosen is set, picks that size and reports a change.
+    // Without a store (no Start) the command works on dosbox.conf alone.
     void Adjust(std::optional<DosboxSize> chosen) {
         calls = 0;
-        AdjustDosboxWindowSize([&](DosboxSize& s) {
+        const DosboxSizePicker picker = [&](DosboxSize& s) {
             ++calls;
             given = s;
             if (!chosen) return false;
             s = *chosen;
             return true;
-        });
+        };
+        if (ConfigData)
+            AdjustDosboxWindowSize(*ConfigData, picker);
+        else
+            AdjustDosboxConf(ExeFolder(), "", picker);
     }
 
     TestPlatform platform;
@@ -299,7 +304,7 @@ TEST_F(DosboxConfTest, AFailedWriteIsReportedAndNothingStored) {
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
     auto oldHandler = ::signal(SIGXFSZ, SIG_IGN);
-    AdjustDosboxWindowSize([&](DosboxSize& s) {
+    AdjustDosboxWindowSize(*ConfigData, [&](DosboxSize& s) {
         rlimit small = old;
         small.rlim_cur = 4096;
         ::setrlimit(RLIMIT_FSIZE, &small);
@@ -326,7 +331,7 @@ TEST_F(DosboxConfTest, WithoutAStoreTheProgramFolderIsUsedAndNothingStored) {
 TEST_F(DosboxConfTest, ResetWritesTheStoredSizeBack) {
     PutConf(Conf("1024x768", "\r\n"));
     Start("1280x960");
-    ResetDosboxWindowSize();
+    ResetDosboxWindowSize(*ConfigData);
     EXPECT_EQ(ConfBytes(), Conf("1280x960", "\r\n"));
     EXPECT_EQ(Stored(), "1280x960");
 }
@@ -343,7 +348,7 @@ TEST_F(DosboxConfTest, ResetWithoutAStoredSizeKeepsTheFileOrAddsTheDefault) {
     Start();
     for (const Case& c : cases) {
         PutConf(c.before);
-        ResetDosboxWindowSize();
+        ResetDosboxWindowSize(*ConfigData);
         EXPECT_EQ(ConfBytes(), c.after) << c.before;
     }
     EXPECT_EQ(Stored(), "");
@@ -351,7 +356,7 @@ TEST_F(DosboxConfTest, ResetWithoutAStoredSizeKeepsTheFileOrAddsTheDefault) {
 
 TEST_F(DosboxConfTest, ResetWithoutConfOnlyLogs) {
     Start("1280x960");
-    ResetDosboxWindowSize();
+    ResetDosboxWindowSize(*ConfigData);
     EXPECT_FALSE(FileExists(conf));
     EXPECT_NE(Log().find("ResetDosboxWindowSize - no conf file found."), std::string::npos) << Log();
     EXPECT_TRUE(dialogs.infoBoxes.empty());

@@ -32,28 +32,28 @@ TEST_F(LaunchTest, FivePanelsStartTheirTargetsWithTheirParameters) {
         Make(f);
     CreateConfig(platform.exePath);
 
-    PanelClick(0, "");
+    PanelClick(*ConfigData, 0, "");
     EXPECT_EQ(Last().file, folder + "mbdosmon.exe");
     EXPECT_EQ(Last().params, "1 ");
     EXPECT_EQ(Last().verb, "");
     EXPECT_EQ(Last().show, 1);
 
-    PanelClick(0, "/autorun");
+    PanelClick(*ConfigData, 0, "/autorun");
     EXPECT_EQ(Last().params, "1 /autorun");
 
-    PanelClick(1, "");
+    PanelClick(*ConfigData, 1, "");
     EXPECT_EQ(Last().file, folder + "manuals/sumatrapdf.exe");
     EXPECT_EQ(Last().params, folder + "manuals/quiloguide.pdf");
 
-    PanelClick(2, "");
+    PanelClick(*ConfigData, 2, "");
     EXPECT_EQ(Last().file, folder + "manuals/sumatrapdf.exe");
     EXPECT_EQ(Last().params, folder + "manuals/quilo.pdf");
 
-    PanelClick(3, "");
+    PanelClick(*ConfigData, 3, "");
     EXPECT_EQ(Last().file, folder + "mbhhttp.exe");
     EXPECT_EQ(Last().params, folder);
 
-    PanelClick(4, "");
+    PanelClick(*ConfigData, 4, "");
     EXPECT_EQ(Last().file, "www.marrowby.com");
     EXPECT_EQ(Last().params, "");
     EXPECT_EQ(platform.shellCalls.size(), 6u);
@@ -62,9 +62,9 @@ TEST_F(LaunchTest, FivePanelsStartTheirTargetsWithTheirParameters) {
 
 TEST_F(LaunchTest, MissingTargetsDoNothingButTheWebSiteAlwaysStarts) {
     CreateConfig(platform.exePath);
-    for (int tag = 0; tag < 4; ++tag) PanelClick(tag, "");
+    for (int tag = 0; tag < 4; ++tag) PanelClick(*ConfigData, tag, "");
     EXPECT_TRUE(platform.shellCalls.empty());
-    PanelClick(4, "");
+    PanelClick(*ConfigData, 4, "");
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_TRUE(dialogs.infoBoxes.empty());
 }
@@ -82,7 +82,7 @@ TEST_F(LaunchTest, PdfFallsBackToTheDesktopViewerWhenSumatraCannotRun) {
 
 TEST_F(LaunchTest, FaqOpensTheMakersPage) {
     CreateConfig(platform.exePath);
-    OpenFaq();
+    OpenFaq(*ConfigData);
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(Last().file, "https://www.marrowby.com/faq/lottery-questions-answered.htm#tech");
 }

@@ -44,7 +44,7 @@ protected:
 
 TEST_F(WebWinManagerTest, CreationRecordsTheDefaultList) {
     Open();
-    tWebWinManager tips;
+    tWebWinManager tips(*store);
     EXPECT_EQ(tips.CurrentIndex(), 14);
     EXPECT_EQ(IniFile(ini()).ReadSection("tips"),
               (std::vector<std::string>{"nr_tips", "tip_index", "tiplist"}));
@@ -77,7 +77,7 @@ TEST_F(WebWinManagerTest, Rotation) {
     Open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.steps);
-        tWebWinManager tips;
+        tWebWinManager tips(*store);
         std::vector<std::string> got;
         for (const char* s = c.steps; *s; ++s) got.push_back(*s == 'N' ? tips.NextTip() : tips.PrevTip());
         std::vector<std::string> expected;
@@ -89,7 +89,7 @@ TEST_F(WebWinManagerTest, Rotation) {
 
 TEST_F(WebWinManagerTest, TipNameStaysInsideTheList) {
     Open();
-    tWebWinManager tips;
+    tWebWinManager tips(*store);
     struct Case {
         std::int32_t index;
         const char* name;
@@ -104,7 +104,7 @@ TEST_F(WebWinManagerTest, TipNameStaysInsideTheList) {
 TEST_F(WebWinManagerTest, EarlierRecordHasNoInfluenceAndIsOverwritten) {
     platform.WriteFile(ini(), "[Tips]\r\nnr_tips=3\r\ntip_index=1\r\ntiplist=;a.htm;b.htm;c.htm;\r\n");
     Open();
-    tWebWinManager tips;
+    tWebWinManager tips(*store);
     EXPECT_EQ(Key("nr_tips"), "14");
     EXPECT_EQ(Key("tip_index"), "14");
     EXPECT_EQ(Key("tiplist").substr(0, 13), ";tip0001.htm;");
@@ -114,7 +114,7 @@ TEST_F(WebWinManagerTest, EarlierRecordHasNoInfluenceAndIsOverwritten) {
 TEST_F(WebWinManagerTest, DestructionRecordsTheLastPosition) {
     Open();
     {
-        tWebWinManager tips;
+        tWebWinManager tips(*store);
         std::string last;
         for (int i = 0; i < 5; ++i) last = tips.NextTip();
         EXPECT_EQ(last, Tips("tip0005.htm"));
@@ -126,7 +126,7 @@ TEST_F(WebWinManagerTest, DestructionRecordsTheLastPosition) {
 TEST_F(WebWinManagerTest, FolderAsReportedAndMissingFilesStillGiven) {
     platform.exePath = platform.WriteFile("Quillon Dir/QV/Quilo.exe", "MZ");
     Open();
-    tWebWinManager tips;
+    tWebWinManager tips(*store);
     EXPECT_EQ(tips.TipsFolder(), platform.Root() + "Quillon Dir/QV/tips/");
     std::string path = tips.NextTip();
     EXPECT_EQ(path, platform.Root() + "Quillon Dir/QV/tips/tip0001.htm");

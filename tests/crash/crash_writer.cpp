@@ -57,8 +57,8 @@ std::string Alerts(const Version& v) {
     return std::string("[alerts=msgs]crash1=46000,30,") + v.title + ",any,none,any;";
 }
 
-void Round(const Version& v, const std::string& sharedIni) {
-    AdjustDosboxWindowSize([&v](DosboxSize& size) {
+void Round(tConfigData& config, const Version& v, const std::string& sharedIni) {
+    AdjustDosboxWindowSize(config, [&v](DosboxSize& size) {
         size = v.size;
         return true;
     });
@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
     if (once) {
         const Version& v = kVersions[argv[3][0] - 'A'];
-        Round(v, sharedIni);
+        Round(*store, v, sharedIni);
         const bool held = Holds(v, folder, sharedIni);
         // The store's end writes its keys while ConfigData still points at it.
         store.reset();
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
         return held ? 0 : 1;
     }
     for (unsigned long round = 1;; ++round) {
-        Round(kVersions[round % 2 == 1 ? 0 : 1], sharedIni);
+        Round(*store, kVersions[round % 2 == 1 ? 0 : 1], sharedIni);
         std::printf("%lu\n", round);
         std::fflush(stdout);
     }

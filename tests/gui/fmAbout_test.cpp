@@ -15,7 +15,6 @@
 #include "GuiTestSupport.h"
 #include "TestPlatform.h"
 #include "support/fmAbout.h"
-#include "ui_fmAbout.h"
 #include "widgets/Widgets.h"
 
 using namespace quilo;
@@ -23,6 +22,33 @@ using quilo::test::ScriptedDialogs;
 using quilo::test::TestPlatform;
 
 namespace {
+
+// The box's widgets the tests look at, by object name.
+struct AboutWidgets {
+    const QWidget* form;
+    QLabel* Label3 = test::Child<QLabel>(form, "Label3");
+    FlatToolButton* BtnClose = test::Child<FlatToolButton>(form, "BtnClose");
+    StyledPanel* pnMain = test::Child<StyledPanel>(form, "pnMain");
+    QFrame* Panel3 = test::Child<QFrame>(form, "Panel3");
+    QLabel* lbProgramInfo = test::Child<QLabel>(form, "lbProgramInfo");
+    QLabel* lbStarterName = test::Child<QLabel>(form, "lbStarterName");
+    QLabel* lbStarterRelease = test::Child<QLabel>(form, "lbStarterRelease");
+    QLabel* lbQuiloName = test::Child<QLabel>(form, "lbQuiloName");
+    QLabel* lbQuiloRelease = test::Child<QLabel>(form, "lbQuiloRelease");
+    QFrame* Panel2 = test::Child<QFrame>(form, "Panel2");
+    QLabel* lbCredits = test::Child<QLabel>(form, "lbCredits");
+    QLabel* lbDosbox = test::Child<QLabel>(form, "lbDosbox");
+    QLabel* lbDosboxSite = test::Child<QLabel>(form, "lbDosboxSite");
+    QLabel* lbDosboxText = test::Child<QLabel>(form, "lbDosboxText");
+    QLabel* lbSumatra = test::Child<QLabel>(form, "lbSumatra");
+    QLabel* lbSumatraSite = test::Child<QLabel>(form, "lbSumatraSite");
+    QLabel* lbSumatraText = test::Child<QLabel>(form, "lbSumatraText");
+    QFrame* Panel4 = test::Child<QFrame>(form, "Panel4");
+    QFrame* Panel1 = test::Child<QFrame>(form, "Panel1");
+    FlatToolButton* SpeedButton1 = test::Child<FlatToolButton>(form, "SpeedButton1");
+};
+
+auto Widgets(const auto& form) { return test::FindWidgets<AboutWidgets>(form); }
 
 class AboutTest : public ::testing::Test {
 protected:
@@ -51,7 +77,7 @@ protected:
 
 TEST_F(AboutTest, LayoutAndTexts) {
     Open();
-    Ui::TAboutForm* ui = form->ui();
+    auto ui = Widgets(form);
     EXPECT_EQ(form->size(), QSize(697, 520));
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->palette().color(QPalette::Window), QColor(128, 0, 0));
@@ -101,7 +127,7 @@ TEST_F(AboutTest, LayoutAndTexts) {
 
 TEST_F(AboutTest, CreditsSitBesideTheirHeadingsAndFitTheirPanel) {
     Open();
-    Ui::TAboutForm* ui = form->ui();
+    auto ui = Widgets(form);
     const std::pair<QLabel*, QLabel*> pairs[] = {{ui->lbDosbox, ui->lbDosboxSite},
                                                  {ui->lbSumatra, ui->lbSumatraSite}};
     for (auto [heading, site] : pairs) {
@@ -128,11 +154,11 @@ class AboutReleaseTest : public AboutTest, public ::testing::WithParamInterface<
 TEST_P(AboutReleaseTest, ReleaseLineIsCentredInItsPanel) {
     platform.version = GetParam().version;
     Open();
-    QLabel* label = form->ui()->lbStarterRelease;
+    QLabel* label = Widgets(form)->lbStarterRelease;
     EXPECT_EQ(label->text(), QString::fromUtf8(GetParam().text));
     // The label fits its text and sits in the middle of the panel.
     EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->text()));
-    EXPECT_EQ(label->x(), (form->ui()->Panel3->width() - label->width()) / 2);
+    EXPECT_EQ(label->x(), (Widgets(form)->Panel3->width() - label->width()) / 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, AboutReleaseTest,
@@ -143,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, AboutReleaseTest,
 
 TEST_F(AboutTest, ShowsTheMainWindowsBackdrop) {
     Open();
-    EXPECT_EQ(form->ui()->pnMain->picture().cacheKey(), backdrop.cacheKey());
+    EXPECT_EQ(Widgets(form)->pnMain->picture().cacheKey(), backdrop.cacheKey());
     // Where no panel covers it, the backdrop is what the user sees.
     QImage shot = form->grab().toImage();
     QImage picture = backdrop.toImage();
@@ -155,9 +181,9 @@ TEST_F(AboutTest, ShowsTheMainWindowsBackdrop) {
 
 TEST_F(AboutTest, CreditLinksOpenTheirHttpsAddresses) {
     Open();
-    QLabel* site = form->ui()->lbDosboxSite;
+    QLabel* site = Widgets(form)->lbDosboxSite;
     QTest::mouseClick(site, Qt::LeftButton, {}, site->rect().center());
-    site = form->ui()->lbSumatraSite;
+    site = Widgets(form)->lbSumatraSite;
     QTest::mouseClick(site, Qt::LeftButton, {}, site->rect().center());
     form->OpenCreditLink(QStringLiteral("file:///etc/passwd"));
     form->OpenCreditLink(QStringLiteral("http://www.dosbox.com"));
@@ -178,31 +204,22 @@ class AboutCloseTest : public AboutTest, public ::testing::WithParamInterface<Cl
 TEST_P(AboutCloseTest, ClosesTheModalBox) {
     TAboutForm* seen = nullptr;
     bool centred = false;
-    QTimer::singleShot(0, [&] {
-        seen = qobject_cast<TAboutForm*>(QApplication::activeModalWidget());
-        if (!seen) return;
+    // The box must close within the answer's timeout.
+    test::AnswerModal<TAboutForm>([&] { ShowAbout(&owner, backdrop); }, [&](TAboutForm* box) {
+        seen = box;
         centred = seen->geometry().center() == owner.geometry().center();
         GetParam().close(seen);
     });
-    // Should the box not close, this keeps the test from hanging.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-    });
-    guard.start(5000);
-    ShowAbout(&owner, backdrop);
     ASSERT_NE(seen, nullptr);
     EXPECT_TRUE(centred);
-    EXPECT_TRUE(guard.isActive()) << "the box did not close";
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, AboutCloseTest,
     ::testing::Values(
-        CloseCase{"OK", [](TAboutForm* f) { QTest::mouseClick(f->ui()->SpeedButton1, Qt::LeftButton); }},
-        CloseCase{"x", [](TAboutForm* f) { QTest::mouseClick(f->ui()->BtnClose, Qt::LeftButton); }},
+        CloseCase{"OK", [](TAboutForm* f) { QTest::mouseClick(Widgets(f)->SpeedButton1, Qt::LeftButton); }},
+        CloseCase{"x", [](TAboutForm* f) { QTest::mouseClick(Widgets(f)->BtnClose, Qt::LeftButton); }},
         CloseCase{"Esc", [](TAboutForm* f) { QTest::keyClick(f, Qt::Key_Escape); }}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
 

@@ -18,13 +18,28 @@
 #include "GuiTestSupport.h"
 #include "TestPlatform.h"
 #include "dosbox/fmAdjDbox.h"
-#include "ui_fmAdjDbox.h"
 #include "widgets/Widgets.h"
 
 using namespace quilo;
 using quilo::test::TestPlatform;
 
 namespace {
+
+// The picker's widgets the tests look at, by object name.
+struct AdjWidgets {
+    const QWidget* form;
+    QLabel* Label2 = test::Child<QLabel>(form, "Label2");
+    QFrame* pnScreen = test::Child<QFrame>(form, "pnScreen");
+    QFrame* pnDosbox = test::Child<QFrame>(form, "pnDosbox");
+    QFrame* pnHeader = test::Child<QFrame>(form, "pnHeader");
+    QLabel* Label3 = test::Child<QLabel>(form, "Label3");
+    QScrollBar* sb1 = test::Child<QScrollBar>(form, "sb1");
+    QLabel* Label1 = test::Child<QLabel>(form, "Label1");
+    QPushButton* btnSave = test::Child<QPushButton>(form, "btnSave");
+    QPushButton* BtnCancel = test::Child<QPushButton>(form, "BtnCancel");
+};
+
+auto Widgets(const auto& form) { return test::FindWidgets<AdjWidgets>(form); }
 
 class AdjFormTest : public ::testing::Test {
 protected:
@@ -37,18 +52,11 @@ protected:
         return form;
     }
 
-    // Runs the modal picker; act drives the form once it is up.
+    // Runs the modal picker; act drives the form once it is up and must
+    // close it.
     bool Run(DosboxSize& size, const std::function<void(TAdjForm*)>& act) {
-        bool found = false;
-        QTimer::singleShot(0, [&] {
-            auto* form = qobject_cast<TAdjForm*>(QApplication::activeModalWidget());
-            found = form != nullptr;
-            if (form) act(form);
-            // Whatever the test did, the dialog must not stay open.
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<TAdjForm*>(w); f && f->isVisible()) f->reject();
-        });
-        bool changed = RunAdjForm(nullptr, size);
+        bool changed = false;
+        const bool found = test::AnswerModal<TAdjForm>([&] { changed = RunAdjForm(nullptr, size); }, act);
         EXPECT_TRUE(found);
         return changed;
     }
@@ -58,7 +66,7 @@ protected:
 
 TEST_F(AdjFormTest, LayoutForAFullHdWorkArea) {
     auto form = Open({1024, 768});
-    Ui::TAdjForm* ui = form->ui();
+    auto ui = Widgets(form);
     EXPECT_EQ(form->windowTitle(), "Adjust Dosbox Window Size (in blue)");
     EXPECT_EQ(form->windowFlags() & Qt::WindowType_Mask, Qt::Tool);
     EXPECT_EQ(form->size(), QSize(499, 360));
@@ -134,16 +142,16 @@ TEST_F(AdjFormTest, SetupForOtherWorkAreasAndSizes) {
         platform.workArea = c.area;
         auto form = Open({c.height * 4 / 3, c.height});
         SCOPED_TRACE(c.caption);
-        EXPECT_EQ(form->ui()->sb1->value(), c.position);
-        EXPECT_EQ(form->ui()->pnDosbox->geometry(), c.dosbox);
-        EXPECT_EQ(form->ui()->pnHeader->width(), c.dosbox.width());
-        EXPECT_EQ(form->ui()->Label3->text(), QString::fromUtf8(c.caption));
+        EXPECT_EQ(Widgets(form)->sb1->value(), c.position);
+        EXPECT_EQ(Widgets(form)->pnDosbox->geometry(), c.dosbox);
+        EXPECT_EQ(Widgets(form)->pnHeader->width(), c.dosbox.width());
+        EXPECT_EQ(Widgets(form)->Label3->text(), QString::fromUtf8(c.caption));
     }
 }
 
 TEST_F(AdjFormTest, DraggingTheBarRedrawsTheWindowAndCaption) {
     auto form = Open({1024, 768});
-    QScrollBar* bar = form->ui()->sb1;
+    QScrollBar* bar = Widgets(form)->sb1;
     QStyleOptionSlider opt;
     opt.initFrom(bar);
     opt.orientation = bar->orientation();
@@ -163,10 +171,10 @@ TEST_F(AdjFormTest, DraggingTheBarRedrawsTheWindowAndCaption) {
     const int p = bar->value();
     EXPECT_GT(p, 768);
     DosboxView expected = ComputeBarView(p, 1040, 489, 265);
-    EXPECT_EQ(form->ui()->Label3->text().toStdString(), expected.caption);
-    EXPECT_EQ(form->ui()->pnDosbox->geometry(),
+    EXPECT_EQ(Widgets(form)->Label3->text().toStdString(), expected.caption);
+    EXPECT_EQ(Widgets(form)->pnDosbox->geometry(),
               QRect(expected.dosbox.left, expected.dosbox.top, expected.dosbox.width, expected.dosbox.height));
-    EXPECT_GT(form->ui()->pnDosbox->height(), 195);
+    EXPECT_GT(Widgets(form)->pnDosbox->height(), 195);
 
     // The keys move the bar as on a Windows scroll bar.
     bar->setValue(768);
@@ -180,10 +188,10 @@ TEST_F(AdjFormTest, DraggingTheBarRedrawsTheWindowAndCaption) {
     for (const Key& k : keys) {
         QTest::keyClick(bar, k.key);
         EXPECT_EQ(bar->value(), k.value) << k.caption;
-        EXPECT_EQ(form->ui()->Label3->text(), QString::fromUtf8(k.caption));
+        EXPECT_EQ(Widgets(form)->Label3->text(), QString::fromUtf8(k.caption));
     }
     QTest::keyClick(bar, Qt::Key_PageDown);
-    EXPECT_EQ(form->ui()->pnDosbox->geometry(), QRect(162, 70, 165, 124));
+    EXPECT_EQ(Widgets(form)->pnDosbox->geometry(), QRect(162, 70, 165, 124));
 }
 
 TEST_F(AdjFormTest, SaveHandsBackTheBarsSize) {
@@ -194,8 +202,8 @@ TEST_F(AdjFormTest, SaveHandsBackTheBarsSize) {
     for (const Case& c : cases) {
         DosboxSize size{1024, 768};
         bool changed = Run(size, [&](TAdjForm* f) {
-            f->ui()->sb1->setValue(c.position);
-            QTest::mouseClick(f->ui()->btnSave, Qt::LeftButton);
+            Widgets(f)->sb1->setValue(c.position);
+            QTest::mouseClick(Widgets(f)->btnSave, Qt::LeftButton);
         });
         EXPECT_TRUE(changed) << c.position;
         EXPECT_EQ(size.width, c.width);
@@ -205,7 +213,7 @@ TEST_F(AdjFormTest, SaveHandsBackTheBarsSize) {
 
 TEST_F(AdjFormTest, SaveAtTheStartingHeightReportsNoChange) {
     DosboxSize size{1300, 768};
-    EXPECT_FALSE(Run(size, [](TAdjForm* f) { QTest::mouseClick(f->ui()->btnSave, Qt::LeftButton); }));
+    EXPECT_FALSE(Run(size, [](TAdjForm* f) { QTest::mouseClick(Widgets(f)->btnSave, Qt::LeftButton); }));
     // The saved width is the 4:3 one, but only the height counts as a change.
     EXPECT_EQ(size.width, 1024);
     EXPECT_EQ(size.height, 768);
@@ -213,21 +221,21 @@ TEST_F(AdjFormTest, SaveAtTheStartingHeightReportsNoChange) {
 
 TEST_F(AdjFormTest, SaveOfAHeightAboveTheWorkAreaReportsAChange) {
     DosboxSize size{1600, 1200};
-    EXPECT_TRUE(Run(size, [](TAdjForm* f) { QTest::mouseClick(f->ui()->btnSave, Qt::LeftButton); }));
+    EXPECT_TRUE(Run(size, [](TAdjForm* f) { QTest::mouseClick(Widgets(f)->btnSave, Qt::LeftButton); }));
     EXPECT_EQ(size.width, 1386);
     EXPECT_EQ(size.height, 1040);
 }
 
 TEST_F(AdjFormTest, CancelEscAndCloseKeepTheGivenSize) {
     const std::function<void(TAdjForm*)> ways[] = {
-        [](TAdjForm* f) { QTest::mouseClick(f->ui()->BtnCancel, Qt::LeftButton); },
-        [](TAdjForm* f) { QTest::keyClick(f->ui()->sb1, Qt::Key_Escape); },  // reaches the form
+        [](TAdjForm* f) { QTest::mouseClick(Widgets(f)->BtnCancel, Qt::LeftButton); },
+        [](TAdjForm* f) { QTest::keyClick(Widgets(f)->sb1, Qt::Key_Escape); },  // reaches the form
         [](TAdjForm* f) { f->close(); },
     };
     for (const auto& way : ways) {
         DosboxSize size{1280, 960};
         bool changed = Run(size, [&](TAdjForm* f) {
-            f->ui()->sb1->setValue(1000);
+            Widgets(f)->sb1->setValue(1000);
             way(f);
             EXPECT_FALSE(f->isVisible());
         });
@@ -240,11 +248,11 @@ TEST_F(AdjFormTest, CancelEscAndCloseKeepTheGivenSize) {
 TEST_F(AdjFormTest, EnterPressesTheFocusedButtonOnly) {
     DosboxSize size{1024, 768};
     EXPECT_TRUE(Run(size, [](TAdjForm* f) {
-        f->ui()->sb1->setValue(900);
-        QTest::keyClick(f->ui()->sb1, Qt::Key_Return);  // the bar has the focus: nothing
+        Widgets(f)->sb1->setValue(900);
+        QTest::keyClick(Widgets(f)->sb1, Qt::Key_Return);  // the bar has the focus: nothing
         EXPECT_TRUE(f->isVisible());
-        f->ui()->btnSave->setFocus();
-        QTest::keyClick(f->ui()->btnSave, Qt::Key_Return);
+        Widgets(f)->btnSave->setFocus();
+        QTest::keyClick(Widgets(f)->btnSave, Qt::Key_Return);
         EXPECT_FALSE(f->isVisible());
     }));
     EXPECT_EQ(size.height, 900);

@@ -22,7 +22,6 @@
 #include "net/WebAccess.h"
 #include "net/fmDlProgress.h"
 #include "support/uLogging.h"
-#include "ui_fmDlProgress.h"
 #include "versions/mbVers.h"
 #include "widgets/GradientWidgets.h"
 #include "widgets/Widgets.h"
@@ -32,13 +31,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The progress window's widgets the tests look at, by object name.
+struct DlProgressWidgets {
+    const QWidget* form;
+    GradientPanel* MainPanel = test::Child<GradientPanel>(form, "MainPanel");
+    QLabel* lbState = test::Child<QLabel>(form, "lbState");
+    QLabel* lbCommonName = test::Child<QLabel>(form, "lbCommonName");
+    QLabel* lbFileName = test::Child<QLabel>(form, "lbFileName");
+    QLabel* lbPercentDone = test::Child<QLabel>(form, "lbPercentDone");
+    QLabel* lbTotal = test::Child<QLabel>(form, "lbTotal");
+    LevelProgressBar* pbar = test::Child<LevelProgressBar>(form, "pbar");
+    GradientPanel* AdvPanel2 = test::Child<GradientPanel>(form, "AdvPanel2");
+    GradientButton* btnPause = test::Child<GradientButton>(form, "btnPause");
+    GradientButton* btnCancel = test::Child<GradientButton>(form, "btnCancel");
+};
+
+auto Widgets(const auto& form) { return test::FindWidgets<DlProgressWidgets>(form); }
+
 class DlProgressTest : public ::testing::Test {
 protected:
     void SetUp() override {
         RegisterFonts();
         form = std::make_unique<TdlProgressForm>();
     }
-    Ui::TdlProgressForm* ui() { return form->ui(); }
+    auto ui() const { return Widgets(form); }
 
     test::TestPlatform platform;
     test::ScriptedDialogs dialogs;
@@ -199,9 +215,9 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
             paused = true;
             QTimer::singleShot(300, form, [form, &resumed] {
                 resumed = form->Paused();
-                QTest::mouseClick(form->ui()->btnPause, Qt::LeftButton);
+                QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);
             });
-            QTest::mouseClick(form->ui()->btnPause, Qt::LeftButton);  // held here until resumed
+            QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);  // held here until resumed
         }
     });
     poll.start();

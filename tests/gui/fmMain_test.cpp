@@ -20,12 +20,12 @@
 #include "TestPlatform.h"
 #include "support/MessageBoxes.h"
 #include "app/Launcher.h"
+#include "app/TipBrowser.h"
 #include "app/fmMain.h"
 #include "app/uHintWin.h"
 #include "config/ConfigData.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
-#include "ui_fmMain.h"
 #include "widgets/Widgets.h"
 
 using namespace quilo;
@@ -34,6 +34,31 @@ using quilo::test::ScriptedDialogs;
 using quilo::test::TestPlatform;
 
 namespace {
+
+// The main window's widgets the tests look at, by object name.
+struct MainWidgets {
+    const QWidget* form;
+    QLabel* lbCaption = test::Child<QLabel>(form, "lbCaption");
+    FlatToolButton* BtnClose = test::Child<FlatToolButton>(form, "BtnClose");
+    StyledPanel* pnMain = test::Child<StyledPanel>(form, "pnMain");
+    QLabel* lbVersion = test::Child<QLabel>(form, "lbVersion");
+    QLabel* lbInstalledDir = test::Child<QLabel>(form, "lbInstalledDir");
+    QLabel* lbFaq = test::Child<QLabel>(form, "lbFaq");
+    QLabel* lbContact = test::Child<QLabel>(form, "lbContact");
+    TipBrowser* web = test::Child<TipBrowser>(form, "web");
+    QLabel* im1 = test::Child<QLabel>(form, "im1");
+    QLabel* lb1 = test::Child<QLabel>(form, "lb1");
+    QLabel* im2 = test::Child<QLabel>(form, "im2");
+    QLabel* lb2 = test::Child<QLabel>(form, "lb2");
+    QLabel* im3 = test::Child<QLabel>(form, "im3");
+    QLabel* lb3 = test::Child<QLabel>(form, "lb3");
+    QLabel* im4 = test::Child<QLabel>(form, "im4");
+    QLabel* lb4 = test::Child<QLabel>(form, "lb4");
+    QLabel* im5 = test::Child<QLabel>(form, "im5");
+    QLabel* lb5 = test::Child<QLabel>(form, "lb5");
+};
+
+auto Widgets(const auto& form) { return test::FindWidgets<MainWidgets>(form); }
 
 class MainWindowTest : public ::testing::Test {
 protected:
@@ -78,7 +103,7 @@ protected:
 
 TEST_F(MainWindowTest, LayoutTextsAndColours) {
     Open();
-    Ui::TMainForm* ui = form->ui();
+    auto ui = Widgets(form);
     EXPECT_EQ(form->size(), QSize(700, 520));
     EXPECT_TRUE(form->windowFlags() & Qt::FramelessWindowHint);
     EXPECT_EQ(form->windowTitle(), "Quillon Launcher");
@@ -147,7 +172,7 @@ TEST_F(MainWindowTest, HighlightFollowsTheBandsAndRestoresBeforeRaising) {
 TEST_F(MainWindowTest, SecondTipShowsAfterStartAndButtonsStep) {
     Open();
     EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
-    EXPECT_TRUE(form->ui()->web->toPlainText().contains(QStringLiteral("Tip 2")));
+    EXPECT_TRUE(Widgets(form)->web->toPlainText().contains(QStringLiteral("Tip 2")));
     EXPECT_TRUE(form->Timer1().isActive());
 
     form->sbClick(0);
@@ -170,14 +195,14 @@ TEST_F(MainWindowTest, WithoutATipsFolderThePaneStaysBlank) {
     std::filesystem::remove_all(platform.Root() + "qv/tips");
     Open();
     EXPECT_TRUE(form->CurrentTip().isEmpty());
-    EXPECT_TRUE(form->ui()->web->toPlainText().isEmpty());
+    EXPECT_TRUE(Widgets(form)->web->toPlainText().isEmpty());
     form->sbClick(1);
     EXPECT_TRUE(form->CurrentTip().isEmpty());
 }
 
 TEST_F(MainWindowTest, LinksInATipGoToTheShellOrAreRefused) {
     Open();
-    TipBrowser* web = form->ui()->web;
+    TipBrowser* web = Widgets(form)->web;
     emit web->anchorClicked(QUrl(QStringLiteral("https://www.example.com/t")));
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(platform.shellCalls[0].verb, "open");
@@ -222,7 +247,7 @@ TEST_F(MainWindowTest, ZeroOrNegativeDelayNeverTicksButButtonsWork) {
 
 TEST_F(MainWindowTest, LinkLabelHoverReturnsToDesignSizeAndPlace) {
     Open();
-    QLabel* faq = form->ui()->lbFaq;
+    QLabel* faq = Widgets(form)->lbFaq;
     QRect design = faq->geometry();
     QEvent enter(QEvent::Enter), leave(QEvent::Leave);
     QApplication::sendEvent(faq, &enter);
@@ -238,14 +263,14 @@ TEST_F(MainWindowTest, LinkLabelHoverReturnsToDesignSizeAndPlace) {
 TEST_F(MainWindowTest, PanelClicksStartTargetsAndFaqOpensThePage) {
     platform.WriteFile("qv/mbdosmon.exe", "#!/bin/sh\n");
     Open();
-    QTest::mouseClick(form->ui()->lb1, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form)->lb1, Qt::LeftButton);
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(platform.shellCalls[0].file, platform.Root() + "qv/mbdosmon.exe");
     EXPECT_EQ(platform.shellCalls[0].params, "1 ");
-    QTest::mouseClick(form->ui()->im1, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form)->im1, Qt::LeftButton);
     QTest::mouseClick(form->Panel(0), Qt::LeftButton, {}, QPoint(300, 40));
     EXPECT_EQ(platform.shellCalls.size(), 3u);
-    QTest::mouseClick(form->ui()->lbFaq, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form)->lbFaq, Qt::LeftButton);
     // The page lies on the maker's host (here the test's stand-in host).
     EXPECT_EQ(platform.shellCalls.back().file,
               "https://" + qgetenv("QUILO_MAKER_HOST").toStdString() +
@@ -274,14 +299,15 @@ TEST_F(MainWindowTest, SettingsMenuItemsAndInternetChecksSwitch) {
     EXPECT_NE(ReadFile(ini).find("checkinternet=0"), std::string::npos);
 }
 
-// Closes whatever modal window opens next, once it is up.
-void CloseNextModal(QString* title = nullptr) {
-    QTimer::singleShot(0, [title] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) return CloseNextModal(title);
-        if (title) *title = modal->windowTitle();
+// Runs open and closes the modal window it shows, once it is up; gives the
+// window's title.
+QString CloseModalOf(const std::function<void()>& open) {
+    QString title;
+    test::AnswerModal(open, [&title](QWidget* modal) {
+        title = modal->windowTitle();
         modal->close();
     });
+    return title;
 }
 
 TEST_F(MainWindowTest, SettingsCommandsOpenTheirWindowsAndTargets) {
@@ -305,9 +331,7 @@ TEST_F(MainWindowTest, SettingsCommandsOpenTheirWindowsAndTargets) {
 
     // With DOSBox the picker opens; closing it changes nothing.
     platform.wow64 = true;
-    QString title;
-    CloseNextModal(&title);
-    form->miQuiloWindowSizeClick();
+    QString title = CloseModalOf([this] { form->miQuiloWindowSizeClick(); });
     EXPECT_EQ(title, "Adjust Dosbox Window Size (in blue)");
     EXPECT_EQ(ReadFile(folder + "dosbox.conf"), "[sdl]\r\nwindowresolution=1024x768\r\n");
 
@@ -317,15 +341,13 @@ TEST_F(MainWindowTest, SettingsCommandsOpenTheirWindowsAndTargets) {
     EXPECT_EQ(dialogs.dialogs[0].instruction, "Unable to locate Change Notes.");
     EXPECT_EQ(dialogs.dialogs[0].icon, IconInformation);
     platform.WriteFile("qv/quilover.txt", "Version 3.56.0.4\r\n- Notes\r\n");
-    CloseNextModal(&title);
-    form->QuillonStarterChanges1Click();
+    title = CloseModalOf([this] { form->QuillonStarterChanges1Click(); });
     EXPECT_EQ(title, "Quillon Change Notes");
 
-    CloseNextModal(&title);
-    form->AboutQuiloStartProgram1Click();
+    CloseModalOf([this] { form->AboutQuiloStartProgram1Click(); });
     EXPECT_TRUE(QApplication::activeModalWidget() == nullptr);
 
-    QTest::mouseClick(form->ui()->lbContact, Qt::LeftButton);
+    QTest::mouseClick(Widgets(form)->lbContact, Qt::LeftButton);
     ASSERT_EQ(dialogs.dialogs.size(), 2u);
     EXPECT_EQ(dialogs.dialogs[1].title, "Marrowby Contact Information");
     EXPECT_EQ(dialogs.dialogs[1].instruction.rfind("MARROWBY OFFICE TIME NOW IS   ", 0), 0u);
@@ -490,7 +512,7 @@ TEST_F(MainWindowTest, ClosingSavesTheChecksAndTheClosingValues) {
 TEST_F(MainWindowTest, HintsAreNavyWhiteAndAFifthOfTheScreenWide) {
     Open();
     tCusHintWindow hint;
-    QString text = form->ui()->lb4->toolTip();
+    QString text = Widgets(form)->lb4->toolTip();
     hint.ShowHint(text, QPoint(10, 10), 1920 / 5);
     EXPECT_LE(hint.width(), 384);
     EXPECT_GT(hint.height(), hint.fontMetrics().height() * 2);  // wrapped onto several lines
@@ -503,7 +525,7 @@ TEST_F(MainWindowTest, HintsAreNavyWhiteAndAFifthOfTheScreenWide) {
     EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay), 200);
 
     // A tooltip request on a panel's label shows the label's hint in the hint window.
-    QLabel* label = form->ui()->lb4;
+    QLabel* label = Widgets(form)->lb4;
     QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(label, &help);
     ASSERT_NE(CurrentHintWindow(), nullptr);
@@ -532,8 +554,8 @@ TEST_F(MainWindowTest, PressesOnTheMainPanelDoNotDrag) {
         QWidget* widget;
         QPoint at;
     } cases[] = {
-        {"the panel's top row", form->ui()->pnMain, QPoint(300, 0)},
-        {"the panel's last row inside the strip", form->ui()->pnMain, QPoint(100, 5)},
+        {"the panel's top row", Widgets(form)->pnMain, QPoint(300, 0)},
+        {"the panel's last row inside the strip", Widgets(form)->pnMain, QPoint(100, 5)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

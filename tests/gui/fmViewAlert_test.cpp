@@ -28,7 +28,6 @@
 #include "messages/RichEditURL.h"
 #include "messages/fmViewAlert.h"
 #include "support/uLogging.h"
-#include "ui_fmViewAlert.h"
 #include "widgets/Widgets.h"
 
 using namespace quilo;
@@ -38,6 +37,21 @@ using quilo::test::TestPlatform;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The viewer's widgets the tests look at, by object name.
+struct ViewAlertWidgets {
+    const QWidget* form;
+    QFrame* Panel2 = test::Child<QFrame>(form, "Panel2");
+    TRichEditURL* rtfEdit = test::Child<TRichEditURL>(form, "rtfEdit");
+    QFrame* Panel1 = test::Child<QFrame>(form, "Panel1");
+    QPushButton* btnPrev = test::Child<QPushButton>(form, "btnPrev");
+    QPushButton* BtnNext = test::Child<QPushButton>(form, "BtnNext");
+    QToolButton* btnDelete = test::Child<QToolButton>(form, "btnDelete");
+    QLabel* lbHyperLink = test::Child<QLabel>(form, "lbHyperLink");
+    QPushButton* BtnClose = test::Child<QPushButton>(form, "BtnClose");
+};
+
+auto Widgets(const auto& form) { return test::FindWidgets<ViewAlertWidgets>(form); }
 
 // A platform whose shell lets the test look at the window while a link opens.
 class WatchingPlatform : public TestPlatform {
@@ -100,7 +114,7 @@ protected:
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
     }
-    Ui::TViewAlertForm* ui() const { return form->ui(); }
+    auto ui() const { return Widgets(form); }
     QString Text() const { return ui()->rtfEdit->toPlainText(); }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
 
@@ -457,22 +471,13 @@ TEST_F(ViewAlertTest, ViewMessagesRunsTheViewerModally) {
     AddThree();
     QString title;
     QString text;
-    QTimer::singleShot(0, [&] {
-        auto* viewer = qobject_cast<TViewAlertForm*>(QApplication::activeModalWidget());
-        if (!viewer) return;
-        title = viewer->windowTitle();
-        text = viewer->ui()->rtfEdit->toPlainText();
-        QTest::mouseClick(viewer->ui()->BtnClose, Qt::LeftButton);
-    });
-    // Should the viewer not close, this keeps the test from hanging.
-    QTimer guard;
-    guard.setSingleShot(true);
-    QObject::connect(&guard, &QTimer::timeout, [] {
-        if (QWidget* w = QApplication::activeModalWidget()) w->close();
-    });
-    guard.start(5000);
-    ViewMessages(nullptr, folder + "mid.rtf");
-    EXPECT_TRUE(guard.isActive()) << "the viewer did not close";
+    // The viewer must close within the answer's timeout.
+    test::AnswerModal<TViewAlertForm>([&] { ViewMessages(nullptr, folder + "mid.rtf"); },
+                                      [&](TViewAlertForm* viewer) {
+                                          title = viewer->windowTitle();
+                                          text = Widgets(viewer)->rtfEdit->toPlainText();
+                                          QTest::mouseClick(Widgets(viewer)->BtnClose, Qt::LeftButton);
+                                      });
     EXPECT_EQ(title, "Message mid, 3/16/2012 Middle");
     EXPECT_EQ(text, "The middle message");
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);

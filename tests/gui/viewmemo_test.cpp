@@ -204,10 +204,9 @@ struct Seen {
     QRect geometry;
 };
 
-void CloseViewerSoon(Seen& seen) {
-    QTimer::singleShot(0, [&seen] {
-        auto* viewer = qobject_cast<Tviewform*>(QApplication::activeModalWidget());
-        if (viewer == nullptr) return;
+// Runs open, which shows the viewer, and closes the viewer with Esc once it is up.
+void CloseViewerOf(Seen& seen, const std::function<void()>& open) {
+    test::AnswerModal<Tviewform>(open, [&seen](Tviewform* viewer) {
         seen.shown = true;
         seen.title = viewer->windowTitle();
         seen.text = viewer->Memo1->toPlainText();
@@ -225,8 +224,7 @@ TEST_F(ViewerTest, ViewTextFileShowsTheFileInWindows1252) {
         out << "Price 5 \x80\r\nnow.";
     }
     Seen seen;
-    CloseViewerSoon(seen);
-    ViewTextFile(owner.get(), "Quillon Change Notes", path);
+    CloseViewerOf(seen, [&] { ViewTextFile(owner.get(), "Quillon Change Notes", path); });
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, "Quillon Change Notes");
     EXPECT_EQ(seen.text, QString::fromUtf8("Price 5 \u20AC now."));
@@ -236,8 +234,7 @@ TEST_F(ViewerTest, ViewTextFileShowsTheFileInWindows1252) {
 
 TEST_F(ViewerTest, MissingFileShowsAnEmptyViewer) {
     Seen seen;
-    CloseViewerSoon(seen);
-    ViewTextFile(owner.get(), "See What's NEW", "/nonexistent/quilover.txt");
+    CloseViewerOf(seen, [&] { ViewTextFile(owner.get(), "See What's NEW", "/nonexistent/quilover.txt"); });
     ASSERT_TRUE(seen.shown);
     EXPECT_EQ(seen.title, "See What's NEW");
     EXPECT_TRUE(seen.text.isEmpty());
