@@ -32,7 +32,15 @@ constexpr const char* kProgramKey = "quilo";
 constexpr const char* kMessageCheckCaption = "Check for Message from Marrowby";
 }  // namespace
 
-tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
+tConfigData::tConfigData(const std::string& fileName, WithBatch) : IniFile(fileName) {
+    BeginBatch();
+    Open();
+}
+
+tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) { Open(); }
+
+void tConfigData::Open() {
+    const std::string& fileName = FileName();
     FExeFolder = ExeFolder();
     // Rewritten on every run after the first, so it records the last run's
     // date rather than the first install.
@@ -47,12 +55,15 @@ tConfigData::tConfigData(const std::string& fileName) : IniFile(fileName) {
 }
 
 tConfigData::~tConfigData() {
+    // The closing records are written to the file as one.
+    BeginBatch();
     // The tips manager writes its position into this store.
     FTips.reset();
     if (!ValueExists(kConfigSection, "timerdelay"))
         WriteInteger(kConfigSection, "timerdelay", GetTimerDelay() / 1000);
     DateTime today = LocalNow();
     WriteInteger(kConfigSection, "lastrundate", DayNumber(today.year, today.month, today.day));
+    EndBatch();
     UpdateFile();
     FVersions.reset();
 }
@@ -216,8 +227,11 @@ void tConfigData::AlertMessageCheck(bool interactive) {
 
 tConfigData& CreateConfig(const std::string& exePath) {
     InitLogging(ChangeFileExt(exePath, ".log"), true, false);
-    auto store = std::make_unique<tConfigData>(ChangeFileExt(exePath, ".ini"));
+    // The start-up records of the store and of the tips manager reach the
+    // file as one write.
+    auto store = std::make_unique<tConfigData>(ChangeFileExt(exePath, ".ini"), tConfigData::WithBatch{});
     store->FTips = std::make_unique<tWebWinManager>(*store);
+    store->EndBatch();
     ConfigData = store.release();
     return *ConfigData;
 }

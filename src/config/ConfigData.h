@@ -23,6 +23,11 @@ public:
     // Binds the store to the file and records this run: "installed" when the
     // file already existed, "lastversion" when the program's version changed.
     explicit tConfigData(const std::string& fileName);
+    // The same with a batch of the file opened before the first write; the
+    // caller ends it (EndBatch) once the start-up records are all made, so
+    // they reach the disk as one write.
+    struct WithBatch {};
+    tConfigData(const std::string& fileName, WithBatch);
     // Frees the tips manager (which writes its position into this store),
     // then writes "timerdelay" when it is absent and "lastrundate".
     ~tConfigData() override;
@@ -102,6 +107,10 @@ public:
     std::string FExeFolder;
     std::string FNewestVersion;
     std::unique_ptr<tWebWinManager> FTips;
+
+private:
+    // The constructors' records of this run.
+    void Open();
 };
 
 // The one store of the run; null before CreateConfig and after FreeConfig.

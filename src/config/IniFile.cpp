@@ -104,25 +104,14 @@ int FindKey(const std::vector<Line>& lines, int header, std::size_t stop, const 
     return -1;
 }
 
-enum class Load { Missing, Read, Unreadable };
-
 // Reads the whole file. A file that is there but cannot be read (a folder in
 // its place, no rights, an I/O error) is told apart from a missing one, so a
 // write never replaces settings it could not see.
-Load LoadFile(const std::string& fileName, std::string& text) {
+FileReadStatus LoadFile(const std::string& fileName, std::string& text) {
     FileRead r = ReadWholeFile(fileName);
     text = std::move(r.bytes);
-    switch (r.status) {
-        case FileReadStatus::Read: return Load::Read;
-        case FileReadStatus::Missing: return Load::Missing;
-        default: text.clear(); return Load::Unreadable;
-    }
-}
-
-std::string LoadOrEmpty(const std::string& fileName) {
-    std::string text;
-    LoadFile(fileName, text);
-    return text;
+    if (r.status != FileReadStatus::Read && r.status != FileReadStatus::Missing) text.clear();
+    return r.status;
 }
 
 // The line end used for new lines: the style of the file's first line end,
@@ -190,9 +179,54 @@ bool ParseInt32(const std::string& s, std::int32_t& out) {
 
 IniFile::IniFile(std::string fileName) : fileName_(std::move(fileName)) {}
 
+IniFile::~IniFile() {
+    if (batchDepth_ > 0) {
+        batchDepth_ = 1;
+        EndBatch();
+    }
+}
+
+std::string IniFile::Text(Loaded* loaded) const {
+    auto read = [this](std::string& text) {
+        switch (LoadFile(fileName_, text)) {
+            case FileReadStatus::Read: return Loaded::Read;
+            case FileReadStatus::Missing: return Loaded::Missing;
+            default: return Loaded::Unreadable;
+        }
+    };
+    if (batchDepth_ == 0) {
+        std::string text;
+        Loaded l = read(text);
+        if (loaded) *loaded = l;
+        return text;
+    }
+    if (!batchRead_) {
+        batchRead_ = true;
+        batchLoaded_ = read(batchOriginal_);
+        batchText_ = batchOriginal_;
+    }
+    if (loaded) *loaded = batchLoaded_;
+    return batchText_;
+}
+
+void IniFile::BeginBatch() {
+    if (batchDepth_++ > 0) return;
+    batchRead_ = false;
+    batchOriginal_.clear();
+    batchText_.clear();
+}
+
+bool IniFile::EndBatch() {
+    if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
+    if (!batchRead_ || batchLoaded_ == Loaded::Unreadable) return true;
+    if (batchLoaded_ == Loaded::Read && batchText_ == batchOriginal_) return true;
+    if (batchLoaded_ == Loaded::Missing && batchText_.empty()) return true;
+    return ThePlatform().ReplaceFile(fileName_, batchText_).ok();
+}
+
 std::string IniFile::ReadString(const std::string& section, const std::string& key,
                                 const std::string& def) const {
-    std::string text = LoadOrEmpty(fileName_);
+    std::string text = Text();
     std::vector<Line> lines = ParseLines(text);
     std::size_t stop = 0;
     int header = FindSection(lines, Trim(section), stop);
@@ -238,10 +272,10 @@ bool IniFile::Store(const std::string& rawSection, const std::string& rawKey,
         HasLineBreak(section) || (value && HasLineBreak(*value)))
         return false;
 
-    std::string text;
-    Load loaded = LoadFile(fileName_, text);
-    if (loaded == Load::Unreadable) return false;
-    bool existed = loaded == Load::Read;
+    Loaded loaded = Loaded::Missing;
+    std::string text = Text(&loaded);
+    if (loaded == Loaded::Unreadable) return false;
+    bool existed = loaded == Loaded::Read;
     std::string original = text;
     std::vector<Line> lines = ParseLines(text);
     std::string le = LineEndOf(text);
@@ -277,17 +311,21 @@ bool IniFile::Store(const std::string& rawSection, const std::string& rawKey,
     }
 
     if (existed && text == original) return true;
+    if (batchDepth_ > 0) {
+        batchText_ = std::move(text);
+        return true;
+    }
     return ThePlatform().ReplaceFile(fileName_, text).ok();
 }
 
 bool IniFile::SectionExists(const std::string& section) const {
-    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::vector<Line> lines = ParseLines(Text());
     std::size_t stop = 0;
     return FindSection(lines, Trim(section), stop) >= 0;
 }
 
 bool IniFile::ValueExists(const std::string& section, const std::string& key) const {
-    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::vector<Line> lines = ParseLines(Text());
     std::size_t stop = 0;
     int header = FindSection(lines, Trim(section), stop);
     return header >= 0 && FindKey(lines, header, stop, Trim(key)) >= 0;
@@ -295,7 +333,7 @@ bool IniFile::ValueExists(const std::string& section, const std::string& key) co
 
 std::vector<std::string> IniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::vector<Line> lines = ParseLines(Text());
     std::size_t stop = 0;
     int header = FindSection(lines, Trim(section), stop);
     if (header < 0) return keys;
@@ -306,14 +344,14 @@ std::vector<std::string> IniFile::ReadSection(const std::string& section) const 
 
 std::vector<std::string> IniFile::ReadSections() const {
     std::vector<std::string> names;
-    for (const Line& line : ParseLines(LoadOrEmpty(fileName_)))
+    for (const Line& line : ParseLines(Text()))
         if (line.kind == Line::Section) names.push_back(line.name);
     return names;
 }
 
 std::vector<std::string> IniFile::ReadSectionValues(const std::string& section) const {
     std::vector<std::string> pairs;
-    std::vector<Line> lines = ParseLines(LoadOrEmpty(fileName_));
+    std::vector<Line> lines = ParseLines(Text());
     std::size_t stop = 0;
     int header = FindSection(lines, Trim(section), stop);
     if (header < 0) return pairs;

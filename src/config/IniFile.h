@@ -11,6 +11,9 @@
 //
 // There is no in-memory copy: every read loads the file from disk, and every
 // write loads it, changes the one line concerned and writes it back at once.
+// The one exception is a batch (BeginBatch/EndBatch), for a burst of writes
+// made together: the file is read once, the writes change that copy, reads
+// see it, and EndBatch writes the file once.
 // All other bytes of the file, whatever they are, stay exactly as they were.
 // A write goes to a temporary file beside the original that is flushed to
 // disk and then renamed over it, so a crash or a full disk never leaves a
@@ -26,7 +29,8 @@ namespace quilo {
 class IniFile {
 public:
     explicit IniFile(std::string fileName);
-    virtual ~IniFile() = default;
+    // A batch left open is written out.
+    virtual ~IniFile();
 
     IniFile(const IniFile&) = delete;
     IniFile& operator=(const IniFile&) = delete;
@@ -67,10 +71,28 @@ public:
     // Every write is on disk when it returns, so there is nothing to flush.
     void UpdateFile() {}
 
+    // Opens a batch (batches nest; the outermost one counts). Until it
+    // ends, writes change a copy of the file read at the batch's first use
+    // and report success unless the file is unreadable or the line is
+    // refused; reads see the copy.
+    void BeginBatch();
+    // Ends a batch; the outermost end writes the copy when it differs from
+    // what was read. False when that write failed (the file on disk is then
+    // as it was).
+    bool EndBatch();
+
 private:
+    enum class Loaded { Missing, Read, Unreadable };
+    // The file's text: the batch's copy inside a batch, else read from disk.
+    std::string Text(Loaded* loaded = nullptr) const;
     bool Store(const std::string& section, const std::string& key, const std::string* value);
 
     std::string fileName_;
+    int batchDepth_ = 0;
+    mutable bool batchRead_ = false;
+    mutable Loaded batchLoaded_ = Loaded::Missing;
+    mutable std::string batchOriginal_;
+    mutable std::string batchText_;
 };
 
 }  // namespace quilo

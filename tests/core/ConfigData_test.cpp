@@ -167,6 +167,26 @@ TEST_F(ConfigDataTest, TipsGoThroughTheStoreAndRecordTheirPosition) {
     EXPECT_EQ(Key("tips", "tip_index"), "1");
 }
 
+// A start records "installed" and the tips' state, an exit the tips'
+// position and "lastrundate": each as one write of the file.
+TEST_F(ConfigDataTest, StartAndExitRecordsReachTheFileAsOneWriteEach) {
+    Run([](quilo::tConfigData& data) { data.NextTipFile(); });
+    platform.SetLocal({2026, 12, 14, 9, 0, 0, 0});
+    platform.replaced.clear();
+    quilo::ResetLogging();
+    quilo::CreateConfig(platform.exePath);
+    EXPECT_EQ(platform.replaced, std::vector<std::string>{ini});
+    EXPECT_EQ(Key("quilo", "installed"), "12/14/2026");
+    EXPECT_EQ(Key("tips", "tip_index"), "14");
+    ConfigData->NextTipFile();
+    ConfigData->NextTipFile();
+    platform.replaced.clear();
+    quilo::FreeConfig();
+    EXPECT_EQ(platform.replaced, std::vector<std::string>{ini});
+    EXPECT_EQ(Key("tips", "tip_index"), "1");
+    EXPECT_EQ(Key("quilo", "lastrundate"), "46370");
+}
+
 TEST_F(ConfigDataTest, VersionsUrlFollowsTheMakerHost) {
     struct Case {
         const char* what;

@@ -402,3 +402,104 @@ TEST_F(IniFileTest, AFolderInPlaceOfTheFileReadsDefaultsAndIsNotReplaced) {
 }
 
 }  // namespace
+
+// A batch: the file is read once, writes change the copy, reads see them,
+// and the outermost end writes the file once with what the same writes made
+// one by one would have left.
+TEST_F(IniFileTest, ABatchWritesTheFileOnceAtItsEnd) {
+    const std::string original = Join({"; kept", "[Main]", "a=1", "", "[Other]", "x=y"}, "\r\n");
+    Put(original);
+    auto writes = [](IniFile& f) {
+        EXPECT_TRUE(f.WriteString("main", "a", "2"));
+        EXPECT_TRUE(f.WriteInteger("Main", "b", 3));
+        EXPECT_TRUE(f.WriteString("New", "k", "v"));
+        EXPECT_TRUE(f.DeleteKey("Other", "x"));
+        EXPECT_TRUE(f.WriteString("Main", "a", "4"));
+    };
+    const std::string one = platform.Root() + "conf/one.ini";
+    platform.WriteFile("conf/one.ini", original);
+    IniFile single(one);
+    writes(single);
+
+    IniFile f(path);
+    platform.replaced.clear();
+    f.BeginBatch();
+    writes(f);
+    f.BeginBatch();  // nested: only the outermost end writes
+    EXPECT_EQ(f.ReadString("Main", "a", ""), "4");
+    EXPECT_EQ(f.ReadInteger("main", "b", 0), 3);
+    EXPECT_FALSE(f.ValueExists("Other", "x"));
+    EXPECT_EQ(f.ReadSections(), (std::vector<std::string>{"Main", "Other", "New"}));
+    EXPECT_TRUE(f.EndBatch());
+    EXPECT_EQ(ReadFile(path), original);
+    EXPECT_TRUE(platform.replaced.empty());
+    EXPECT_TRUE(f.EndBatch());
+    EXPECT_EQ(platform.replaced, std::vector<std::string>{path});
+    EXPECT_EQ(ReadFile(path), ReadFile(one));
+    // Outside a batch every write goes to disk again.
+    EXPECT_TRUE(f.WriteString("Main", "a", "5"));
+    EXPECT_EQ(platform.replaced.size(), 2u);
+    EXPECT_TRUE(f.EndBatch());  // an end without a batch does nothing
+    EXPECT_EQ(platform.replaced.size(), 2u);
+}
+
+TEST_F(IniFileTest, BatchEndsWriteOnlyWhatChangedAndReportFailures) {
+    struct Case {
+        const char* name;
+        bool exists;
+        std::string folderFile;  // the file's path below the test root
+        bool write;              // a write that changes the text
+        bool written;            // the end replaces the file
+        bool ok;                 // what the end returns
+    };
+    const Case cases[] = {
+        {"unchanged", true, "conf/test.ini", false, false, true},
+        {"same value", true, "conf/test.ini", false, false, true},
+        {"changed", true, "conf/test.ini", true, true, true},
+        {"missing, no write", false, "conf/new.ini", false, false, true},
+        {"missing, written", false, "conf/new.ini", true, true, true},
+        {"missing folder", false, "nofolder/x.ini", true, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put("[s]\r\nk=v\r\n");
+        const std::string file = platform.Root() + c.folderFile;
+        if (!c.exists) fs::remove(file);
+        IniFile f(file);
+        platform.replaced.clear();
+        f.BeginBatch();
+        if (std::string(c.name) == "same value") {
+            EXPECT_TRUE(f.WriteString("s", "k", "v"));
+        }
+        if (c.write) {
+            EXPECT_TRUE(f.WriteString("s", "k", "w"));
+        }
+        EXPECT_EQ(f.EndBatch(), c.ok);
+        EXPECT_EQ(platform.replaced.size(), c.written ? 1u : 0u);
+        EXPECT_EQ(fs::exists(file), c.exists || (c.written && c.ok));
+        if (c.written && c.ok) {
+            EXPECT_EQ(f.ReadString("s", "k", ""), "w");
+        }
+    }
+}
+
+TEST_F(IniFileTest, ABatchOnAnUnreadableFileRefusesWritesAndAnOpenOneIsWrittenAtTheEnd) {
+    fs::create_directories(path);  // a folder in place of the file
+    {
+        IniFile f(path);
+        f.BeginBatch();
+        EXPECT_FALSE(f.WriteString("s", "k", "v"));
+        EXPECT_TRUE(f.EndBatch());
+        EXPECT_TRUE(fs::is_directory(path));
+    }
+    fs::remove(path);
+    Put("[s]\r\nk=v\r\n");
+    {
+        IniFile f(path);
+        f.BeginBatch();
+        f.BeginBatch();
+        EXPECT_TRUE(f.WriteString("s", "k", "w"));
+    }
+    EXPECT_EQ(ReadFile(path), "[s]\r\nk=w\r\n");
+}
+

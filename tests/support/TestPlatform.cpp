@@ -91,6 +91,7 @@ std::unique_ptr<LockedFile> TestPlatform::OpenExclusive(const std::string& path,
 }
 
 ReplaceResult TestPlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
+    replaced.push_back(path);
     return posix::ReplaceFile(path, bytes);
 }
 

@@ -47,6 +47,8 @@ public:
     // Records.
     std::vector<ShellRequest> shellCalls;
     std::vector<std::string> trashed;
+    // Every file replaced through ReplaceFile, in order (failed ones too).
+    std::vector<std::string> replaced;
     std::vector<int> sleeps;
 
     // The clock: a fixed moment that Sleep advances.
