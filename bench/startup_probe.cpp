@@ -162,9 +162,12 @@ public:
                 std::printf("painted_monotonic %.6f\n",
                             std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
                 std::fflush(stdout);
+                // PROBE_QUIT_PAINTED=1 ends the run here, for profiling the
+                // start alone.
+                if (std::getenv("PROBE_QUIT_PAINTED") != nullptr) QCoreApplication::quit();
             });
             if (onExposed) onExposed(now);
-            if (!hover_) {
+            if (!hover_ && std::getenv("PROBE_QUIT_PAINTED") == nullptr) {
                 QTimer::singleShot(2000, [] {
                     std::printf("rss_kib %ld\n", ResidentKiB());
                     std::fflush(stdout);
@@ -200,7 +203,10 @@ int main(int argc, char** argv) {
 #ifdef QUILO_PROBE
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
+    quilo::StartupWarmUp warmUp;
     quilo::QuiloApplication app(argc, argv);
+    step("appobject");
+    warmUp.ApplicationMade();
     step("application");
     quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
@@ -220,7 +226,6 @@ int main(int argc, char** argv) {
 #endif
     window->setAttribute(Qt::WA_NativeWindow);
     ExposeWatch watch(start, hover);
-    window->windowHandle()->installEventFilter(&watch);
 #ifdef QUILO_PROBE
     std::unique_ptr<HoverWatch> hoverWatch;
     if (hover) {
@@ -238,6 +243,11 @@ int main(int argc, char** argv) {
 #endif
     window->show();
     step("show");
+    // Installed after the show, so this filter sees the expose before the
+    // launcher's own (the one installed last is asked first) and its zero
+    // timer is queued ahead of the start-up work the launcher queues there:
+    // the painted figure is the frame alone, as for the floor.
+    window->windowHandle()->installEventFilter(&watch);
     int rc = app.exec();
 #ifdef QUILO_PROBE
     hoverWatch.reset();

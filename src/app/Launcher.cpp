@@ -12,6 +12,13 @@
 
 namespace quilo {
 
+StartupWarmUp::StartupWarmUp() = default;
+
+void StartupWarmUp::ApplicationMade() {
+    fonts_.Wait();
+    PreloadPicture(QStringLiteral(":/images/backdrop.png"));
+}
+
 void PrepareApplication() {
     RegisterFonts();
     PrepareHintStyle();

@@ -147,7 +147,7 @@ void TMainForm::ApplyLook() {
     SetBackground(this, kMaroon);
     setFont(PixelFont(family, 19, true));
     setWindowTitle(QStringLiteral("Quillon Launcher"));
-    setWindowIcon(QIcon(QStringLiteral(":/images/quilo.png")));
+    setWindowIcon(QIcon(Picture(QStringLiteral(":/images/quilo.png"))));
 
     auto whiteText = [](QWidget* w) { SetTextColor(w, kWhite); };
     ui_->lbCaption->setFont(PixelFont(family, 13, true));
@@ -168,7 +168,7 @@ void TMainForm::ApplyLook() {
     mp.setColor(QPalette::WindowText, WinColor(kGolden));
     main->setPalette(mp);
     main->setFont(PixelFont(family, 23, true));
-    main->setPicture(QPixmap(QStringLiteral(":/images/backdrop.png")));
+    main->setPicture(Picture(QStringLiteral(":/images/backdrop.png")));
     main->setMouseTracking(true);
     main->installEventFilter(this);
 
@@ -204,8 +204,8 @@ void TMainForm::ApplyLook() {
     }
     ui_->lb5->setText(QStringLiteral("Go to ") + QString::fromLatin1(kMakerWebSite));
 
-    ui_->sbLeft->setIcon(QIcon(QStringLiteral(":/images/arrow_left.png")));
-    ui_->sbRight->setIcon(QIcon(QStringLiteral(":/images/arrow_right.png")));
+    ui_->sbLeft->setIcon(QIcon(Picture(QStringLiteral(":/images/arrow_left.png"))));
+    ui_->sbRight->setIcon(QIcon(Picture(QStringLiteral(":/images/arrow_right.png"))));
     for (FlatToolButton* b : {ui_->sbLeft, ui_->sbRight}) {
         b->setIconSize(QSize(16, 16));
         b->setColors(QColor(), QColor(255, 255, 255, 60), QColor(255, 255, 255, 110), QColor());

@@ -19,7 +19,11 @@ int main(int argc, char** argv) {
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
 
+    // The font configuration and the backdrop load on other cores while the
+    // application object connects to the display.
+    quilo::StartupWarmUp warmUp;
     quilo::QuiloApplication app(qtArgc, qtArgv);
+    warmUp.ApplicationMade();
     quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
 

@@ -72,7 +72,7 @@ void TAboutForm::ApplyLook() {
     const QString family = UiFamily();
     SetBackground(this, kMaroon);
     setFont(PixelFont(family, 11, false));
-    setWindowIcon(QIcon(QStringLiteral(":/images/quilo.png")));
+    setWindowIcon(QIcon(Picture(QStringLiteral(":/images/quilo.png"))));
 
     ui_->Label3->setFont(PixelFont(family, 13, true));
     SetTextColor(ui_->Label3, kWhite);

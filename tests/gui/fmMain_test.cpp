@@ -588,3 +588,29 @@ TEST(LauncherRun, InvalidLogLocationIsShownAndEndsWithAnError) {
 }
 
 }  // namespace
+
+namespace {
+
+// The warm-up made around the application object: the backdrop the window
+// then takes is the picture itself, decoded on the other thread, and fonts
+// work as without it.
+TEST(LauncherRun, TheStartUpWarmUpGivesTheSamePictureAndFonts) {
+    const QString backdrop = QStringLiteral(":/images/backdrop.png");
+    EnsureResources();
+    const QImage direct = QPixmap(backdrop).toImage();
+    ASSERT_FALSE(direct.isNull());
+    StartupWarmUp warmUp;
+    warmUp.ApplicationMade();
+    EXPECT_EQ(Picture(backdrop).toImage(), direct);
+    // The preload is taken once; later calls load the picture themselves.
+    EXPECT_EQ(Picture(backdrop).toImage(), direct);
+    EXPECT_EQ(RegisterFonts(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(QFontInfo(PixelFont(RegisterFonts(), 19, true)).family(), QStringLiteral("Tahoma"));
+
+    const QString missing = QStringLiteral(":/images/none.png");
+    PreloadPicture(missing);
+    PreloadPicture(missing);
+    EXPECT_TRUE(Picture(missing).isNull());
+}
+
+}  // namespace
