@@ -32,6 +32,10 @@ if [[ -z "${DISPLAY:-}" ]]; then
 fi
 
 BIN="$ROOT/build/release/bench"
+# Qt wants a private runtime folder; one of the run's own keeps its warning
+# out of the figures.
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 export QUILO_MAKER_HOST=${QUILO_MAKER_HOST:-127.0.0.1:9}
 export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
 mkdir -p "$WORK/docs" "$WORK/desktop"

@@ -8,8 +8,9 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev zlib1g-dev libssl-dev
-  # the font configuration library, loaded ahead of the window's first font
-  libfontconfig-dev
+  # loaded and decoded ahead of the first window: the font configuration
+  # and the backdrop picture
+  libfontconfig-dev libpng-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libcpp-httplib-dev
   # the fuzz targets (preset "fuzz", scripts/fuzz.sh): clang with libFuzzer

@@ -8,16 +8,16 @@
 #include "app/fmMain.h"
 #include "app/uHintWin.h"
 #include "support/MessageBoxes.h"
+#include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
 
 namespace quilo {
 
-StartupWarmUp::StartupWarmUp() = default;
-
-void StartupWarmUp::ApplicationMade() {
-    fonts_.Wait();
+StartupWarmUp::StartupWarmUp() {
     PreloadPicture(QStringLiteral(":/images/backdrop.png"));
 }
+
+void StartupWarmUp::ApplicationMade() { fonts_.Wait(); }
 
 void PrepareApplication() {
     RegisterFonts();

@@ -9,17 +9,15 @@
 
 namespace quilo {
 
-// What the first window needs and can be made ready on another core: the
-// font configuration, loaded while the application object connects to the
-// display, and the decoded backdrop, while the window's widgets are made.
+// What the first window needs and can be made ready on other cores while
+// the application object connects to the display: the font configuration
+// and the decoded backdrop. Made before the application object;
+// ApplicationMade() right after it, before any font is touched.
 class StartupWarmUp {
 public:
-    // Before the application object.
+    // Before the application object: starts both.
     StartupWarmUp();
-    // Right after it, before any font is touched: waits for the font
-    // configuration and starts decoding the backdrop (a picture decoded on
-    // another thread needs the application object in place, which names the
-    // thread that made it the GUI thread).
+    // Waits for the font configuration.
     void ApplicationMade();
 
 private:

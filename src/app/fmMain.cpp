@@ -28,6 +28,7 @@
 #include "support/uLogging.h"
 #include "ui_fmMain.h"
 #include "widgets/AnsiText.h"
+#include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
 
 namespace quilo {

@@ -13,6 +13,7 @@
 #include "support/uLogging.h"
 #include "ui_fmAbout.h"
 #include "widgets/AnsiText.h"
+#include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
 
 namespace quilo {

@@ -3,12 +3,7 @@
 
 #include <QFile>
 #include <QFontDatabase>
-#include <QImage>
 #include <QPainter>
-#include <future>
-#include <map>
-#include <mutex>
-#include <system_error>
 
 // The pictures are compiled into this static library; its resource
 // initialiser must be referenced, or the linker drops it.
@@ -26,42 +21,6 @@ void EnsureResources() {
         done = true;
         InitQuiloResources();
     }
-}
-
-namespace {
-std::mutex g_preloadMutex;
-std::map<QString, std::future<QImage>> g_preloads;
-}  // namespace
-
-void PreloadPicture(const QString& path) {
-    EnsureResources();
-    std::lock_guard<std::mutex> lock(g_preloadMutex);
-    if (g_preloads.count(path) != 0) return;
-    try {
-        // QImage decoding is safe on any thread; only the QPixmap made from
-        // it belongs to the GUI thread.
-        g_preloads.emplace(path, std::async(std::launch::async, [path] { return QImage(path); }));
-    } catch (const std::system_error&) {
-        // No thread: Picture() decodes it when it is needed.
-    }
-}
-
-QPixmap Picture(const QString& path) {
-    EnsureResources();
-    std::future<QImage> pending;
-    {
-        std::lock_guard<std::mutex> lock(g_preloadMutex);
-        auto it = g_preloads.find(path);
-        if (it != g_preloads.end()) {
-            pending = std::move(it->second);
-            g_preloads.erase(it);
-        }
-    }
-    if (pending.valid()) {
-        QImage image = pending.get();
-        if (!image.isNull()) return QPixmap::fromImage(std::move(image));
-    }
-    return QPixmap(path);
 }
 
 QString RegisterFonts() {

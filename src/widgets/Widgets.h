@@ -19,14 +19,6 @@ inline QColor WinColor(unsigned value) {
 // Makes the compiled-in pictures (":/images/...") available.
 void EnsureResources();
 
-// Starts decoding a compiled-in picture on another thread, so that a later
-// Picture() of the same path finds it decoded. Meant for the large pictures
-// of the first window, while the application object is still being made.
-void PreloadPicture(const QString& path);
-// The picture at the path: the preloaded one (waiting for its decoding to
-// end, and only once), or else loaded here.
-QPixmap Picture(const QString& path);
-
 // The launcher's colours, as Windows colour values.
 namespace colors {
 inline constexpr unsigned kMaroon = 128;             // RGB 128, 0, 0

@@ -8,6 +8,8 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QStyle>
+#include <QColorSpace>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -26,6 +28,7 @@
 #include "config/ConfigData.h"
 #include "support/VexUtils.h"
 #include "support/uLogging.h"
+#include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
 
 using namespace quilo;
@@ -591,25 +594,50 @@ TEST(LauncherRun, InvalidLogLocationIsShownAndEndsWithAnError) {
 
 namespace {
 
-// The warm-up made around the application object: the backdrop the window
-// then takes is the picture itself, decoded on the other thread, and fonts
-// work as without it.
+// The warm-up made around the application object: the backdrop is decoded
+// ahead (here after the application object, which changes nothing for it),
+// the window then takes the picture itself, and fonts work as without it.
 TEST(LauncherRun, TheStartUpWarmUpGivesTheSamePictureAndFonts) {
+    // Size, format and every pixel. The colour space Qt's reader derives
+    // from a file's gamma chunks is not taken over: nothing draws with it.
+    auto pixels = [](const QPixmap& p) {
+        QImage image = p.toImage();
+        image.setColorSpace(QColorSpace());
+        return image;
+    };
     const QString backdrop = QStringLiteral(":/images/backdrop.png");
     EnsureResources();
-    const QImage direct = QPixmap(backdrop).toImage();
+    const QImage direct = pixels(QPixmap(backdrop));
     ASSERT_FALSE(direct.isNull());
     StartupWarmUp warmUp;
     warmUp.ApplicationMade();
-    EXPECT_EQ(Picture(backdrop).toImage(), direct);
+    EXPECT_TRUE(PicturePreloaded(backdrop));
+    EXPECT_EQ(pixels(Picture(backdrop)), direct);
     // The preload is taken once; later calls load the picture themselves.
-    EXPECT_EQ(Picture(backdrop).toImage(), direct);
+    EXPECT_FALSE(PicturePreloaded(backdrop));
+    EXPECT_EQ(pixels(Picture(backdrop)), direct);
     EXPECT_EQ(RegisterFonts(), QStringLiteral("Tahoma"));
     EXPECT_EQ(QFontInfo(PixelFont(RegisterFonts(), 19, true)).family(), QStringLiteral("Tahoma"));
 
+    // A picture with transparency comes out as the reader gives it.
+    const QString icon = QStringLiteral(":/images/quilo.png");
+    PreloadPicture(icon);
+    EXPECT_TRUE(PicturePreloaded(icon));
+    EXPECT_EQ(pixels(Picture(icon)), pixels(QPixmap(icon)));
+
+    // What is not a compiled-in picture is not preloaded and loads as usual.
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("red.png"));
+    QImage red(4, 4, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    ASSERT_TRUE(red.save(file));
+    PreloadPicture(file);
+    EXPECT_FALSE(PicturePreloaded(file));
+    EXPECT_EQ(pixels(Picture(file)), pixels(QPixmap(file)));
+
     const QString missing = QStringLiteral(":/images/none.png");
     PreloadPicture(missing);
-    PreloadPicture(missing);
+    EXPECT_FALSE(PicturePreloaded(missing));
     EXPECT_TRUE(Picture(missing).isNull());
 }
 

@@ -1,0 +1,25 @@
+// The compiled-in pictures, with the large ones of the first window decoded
+// ahead on another thread.
+#pragma once
+
+#include <QPixmap>
+#include <QString>
+
+namespace quilo {
+
+// Starts decoding a compiled-in PNG picture (":/images/...") on another
+// thread, so that a later Picture() of the same path finds it decoded. Safe
+// before the application object exists: the decoding uses libpng alone, on
+// bytes taken from the resources on the calling thread. Anything else (not
+// a resource, stored compressed, no thread to be had) is left for Picture()
+// to load as usual.
+void PreloadPicture(const QString& path);
+
+// The picture at the path: the preloaded one (waiting for its decoding to
+// end; a preload is taken once), or else loaded here. GUI thread only.
+QPixmap Picture(const QString& path);
+
+// Whether a preload of the path waits to be taken by Picture().
+bool PicturePreloaded(const QString& path);
+
+}  // namespace quilo
