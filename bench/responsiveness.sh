@@ -65,6 +65,10 @@ done
 export QUILO_MAKER_HOST="$HOST" QUILO_CA_FILE="$WORK/ca.pem" no_proxy=127.0.0.1
 export QUILO_DESKTOP_DIR="$WORK/desktop"
 mkdir -p "$WORK/desktop"
+# Qt wants a private runtime folder; one of the run's own keeps its warning
+# out of the output.
+export XDG_RUNTIME_DIR="$WORK/runtime"
+mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 run() {  # run <installation> <docs folder>

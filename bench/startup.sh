@@ -2,8 +2,9 @@
 # Start-up cost of the launcher against the floor: a frameless Qt window of
 # the same size (700 by 520) that decodes and shows the same backdrop picture
 # and draws five labels (bench/startup_probe.cpp). Measures the time from
-# process start to the window first exposed, and resident memory after two
-# idle seconds; medians of N rounds (default 15), and the ratios.
+# process start to the window first exposed and to its first frame painted,
+# and resident memory after two idle seconds; medians of N rounds (default
+# 15), and the ratios.
 # Each round runs the floor, then the launcher twice on a fresh copy of the
 # sample installation: a first start of the day (the copy holds the log and
 # quilo.ini of a run yesterday; the log is replaced) and a later start (the
