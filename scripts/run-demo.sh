@@ -63,19 +63,31 @@ if [[ -n "${DISPLAY:-}" ]]; then
 fi
 
 # No display: a virtual one, and pictures of what a user would see.
-exec 5>"$RUN/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-XVFB=$!
-exec 5>&-
+XVFB=""
 cleanup() {
   pkill -f "^$INSTALL/quilo" 2>/dev/null || true
-  kill $XVFB 2>/dev/null || true
+  [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true
   kill "${MAKER_SITE_PID:-}" 2>/dev/null || true
 }
 trap cleanup EXIT
-for _ in $(seq 100); do [[ -s "$RUN/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$RUN/display")"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+# The server names its display once it listens; one that does not answer
+# within five seconds is replaced (up to three tries).
+display_up=""
+for _ in 1 2 3; do
+  exec 5>"$RUN/display"
+  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB=$!
+  exec 5>&-
+  for _ in $(seq 100); do [[ -s "$RUN/display" ]] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n 1 "$RUN/display")"
+  for _ in $(seq 50); do
+    xdpyinfo >/dev/null 2>&1 && { display_up=1; break; }
+    sleep 0.1
+  done
+  [[ -n "$display_up" ]] && break
+  kill "$XVFB" 2>/dev/null || true
+done
+[[ -n "$display_up" ]] || { echo "run-demo: no virtual display could be started" >&2; exit 1; }
 
 say() { echo "run-demo: $*"; }
 full() { import -window root "$RUN/$1"; say "saved $RUN/$1"; }
