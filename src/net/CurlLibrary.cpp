@@ -26,12 +26,6 @@
 
 namespace {
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function*& out) {
-    out = reinterpret_cast<Function*>(quilo::ThePlatform().SharedLibrarySymbol(library, name));
-    return out != nullptr;
-}
-
 struct CurlFunctions {
     decltype(curl_global_init)* global_init = nullptr;
     decltype(curl_global_cleanup)* global_cleanup = nullptr;
@@ -49,20 +43,20 @@ struct CurlFunctions {
     decltype(curl_slist_free_all)* slist_free_all = nullptr;
 
     bool ResolveAll(void* lib) {
-        return Resolve(lib, "curl_global_init", global_init) &&
-               Resolve(lib, "curl_global_cleanup", global_cleanup) &&
-               Resolve(lib, "curl_easy_init", easy_init) &&
-               Resolve(lib, "curl_easy_cleanup", easy_cleanup) &&
-               Resolve(lib, "curl_easy_reset", easy_reset) &&
-               Resolve(lib, "curl_easy_perform", easy_perform) &&
-               Resolve(lib, "curl_easy_setopt", easy_setopt) &&
-               Resolve(lib, "curl_easy_getinfo", easy_getinfo) &&
-               Resolve(lib, "curl_easy_header", easy_header) &&
-               Resolve(lib, "curl_easy_escape", easy_escape) &&
-               Resolve(lib, "curl_easy_strerror", easy_strerror) &&
-               Resolve(lib, "curl_free", free) &&
-               Resolve(lib, "curl_slist_append", slist_append) &&
-               Resolve(lib, "curl_slist_free_all", slist_free_all);
+        return quilo::ResolveSymbol(lib, "curl_global_init", global_init) &&
+               quilo::ResolveSymbol(lib, "curl_global_cleanup", global_cleanup) &&
+               quilo::ResolveSymbol(lib, "curl_easy_init", easy_init) &&
+               quilo::ResolveSymbol(lib, "curl_easy_cleanup", easy_cleanup) &&
+               quilo::ResolveSymbol(lib, "curl_easy_reset", easy_reset) &&
+               quilo::ResolveSymbol(lib, "curl_easy_perform", easy_perform) &&
+               quilo::ResolveSymbol(lib, "curl_easy_setopt", easy_setopt) &&
+               quilo::ResolveSymbol(lib, "curl_easy_getinfo", easy_getinfo) &&
+               quilo::ResolveSymbol(lib, "curl_easy_header", easy_header) &&
+               quilo::ResolveSymbol(lib, "curl_easy_escape", easy_escape) &&
+               quilo::ResolveSymbol(lib, "curl_easy_strerror", easy_strerror) &&
+               quilo::ResolveSymbol(lib, "curl_free", free) &&
+               quilo::ResolveSymbol(lib, "curl_slist_append", slist_append) &&
+               quilo::ResolveSymbol(lib, "curl_slist_free_all", slist_free_all);
     }
 };
 

@@ -128,6 +128,14 @@ public:
 Platform& ThePlatform();
 void SetPlatform(Platform* platform);
 
+// A function of a loaded library (LoadSharedLibrary) under its own type:
+// sets out and gives true when the library exports it.
+template <typename Function>
+bool ResolveSymbol(void* library, const char* name, Function*& out) {
+    out = reinterpret_cast<Function*>(ThePlatform().SharedLibrarySymbol(library, name));
+    return out != nullptr;
+}
+
 // Convenience wrappers over the clock.
 DateTime LocalNow();
 DateTime UtcOf(TimePoint t);

@@ -20,12 +20,6 @@ int HexDigit(char c) {
     return -1;
 }
 
-template <typename Function>
-bool Resolve(void* library, const char* name, Function*& out) {
-    out = reinterpret_cast<Function*>(ThePlatform().SharedLibrarySymbol(library, name));
-    return out != nullptr;
-}
-
 // The EVP functions used below, from the loaded library.
 struct Evp {
     bool loaded = false;
@@ -38,12 +32,12 @@ struct Evp {
 
     Evp() {
         void* lib = ThePlatform().LoadSharedLibrary(QUILO_LIBCRYPTO_NAME);
-        loaded = lib && Resolve(lib, "EVP_PKEY_new_raw_public_key", PKEY_new_raw_public_key) &&
-                 Resolve(lib, "EVP_PKEY_free", PKEY_free) &&
-                 Resolve(lib, "EVP_MD_CTX_new", MD_CTX_new) &&
-                 Resolve(lib, "EVP_MD_CTX_free", MD_CTX_free) &&
-                 Resolve(lib, "EVP_DigestVerifyInit", DigestVerifyInit) &&
-                 Resolve(lib, "EVP_DigestVerify", DigestVerify);
+        loaded = lib && ResolveSymbol(lib, "EVP_PKEY_new_raw_public_key", PKEY_new_raw_public_key) &&
+                 ResolveSymbol(lib, "EVP_PKEY_free", PKEY_free) &&
+                 ResolveSymbol(lib, "EVP_MD_CTX_new", MD_CTX_new) &&
+                 ResolveSymbol(lib, "EVP_MD_CTX_free", MD_CTX_free) &&
+                 ResolveSymbol(lib, "EVP_DigestVerifyInit", DigestVerifyInit) &&
+                 ResolveSymbol(lib, "EVP_DigestVerify", DigestVerify);
     }
 };
 
