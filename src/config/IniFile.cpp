@@ -218,9 +218,8 @@ void IniFile::BeginBatch() {
 
 bool IniFile::EndBatch() {
     if (batchDepth_ == 0 || --batchDepth_ > 0) return true;
-    if (!batchRead_ || batchLoaded_ == Loaded::Unreadable) return true;
-    if (batchLoaded_ == Loaded::Read && batchText_ == batchOriginal_) return true;
-    if (batchLoaded_ == Loaded::Missing && batchText_.empty()) return true;
+    // A missing file reads as empty text, so an unchanged copy covers both.
+    if (!batchRead_ || batchLoaded_ == Loaded::Unreadable || batchText_ == batchOriginal_) return true;
     return ThePlatform().ReplaceFile(fileName_, batchText_).ok();
 }
 
