@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # build
   cmake ninja-build g++ pkg-config
+  # compiler cache shared by the project's work trees (used when present)
+  ccache
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libcurl4-openssl-dev zlib1g-dev libssl-dev
   # loaded and decoded ahead of the first window: the font configuration
