@@ -41,6 +41,14 @@ struct CurlFunctions {
     decltype(curl_free)* free = nullptr;
     decltype(curl_slist_append)* slist_append = nullptr;
     decltype(curl_slist_free_all)* slist_free_all = nullptr;
+    decltype(curl_multi_init)* multi_init = nullptr;
+    decltype(curl_multi_cleanup)* multi_cleanup = nullptr;
+    decltype(curl_multi_add_handle)* multi_add_handle = nullptr;
+    decltype(curl_multi_remove_handle)* multi_remove_handle = nullptr;
+    decltype(curl_multi_perform)* multi_perform = nullptr;
+    decltype(curl_multi_poll)* multi_poll = nullptr;
+    decltype(curl_multi_wakeup)* multi_wakeup = nullptr;
+    decltype(curl_multi_info_read)* multi_info_read = nullptr;
 
     bool ResolveAll(void* lib) {
         return quilo::ResolveSymbol(lib, "curl_global_init", global_init) &&
@@ -56,7 +64,15 @@ struct CurlFunctions {
                quilo::ResolveSymbol(lib, "curl_easy_strerror", easy_strerror) &&
                quilo::ResolveSymbol(lib, "curl_free", free) &&
                quilo::ResolveSymbol(lib, "curl_slist_append", slist_append) &&
-               quilo::ResolveSymbol(lib, "curl_slist_free_all", slist_free_all);
+               quilo::ResolveSymbol(lib, "curl_slist_free_all", slist_free_all) &&
+               quilo::ResolveSymbol(lib, "curl_multi_init", multi_init) &&
+               quilo::ResolveSymbol(lib, "curl_multi_cleanup", multi_cleanup) &&
+               quilo::ResolveSymbol(lib, "curl_multi_add_handle", multi_add_handle) &&
+               quilo::ResolveSymbol(lib, "curl_multi_remove_handle", multi_remove_handle) &&
+               quilo::ResolveSymbol(lib, "curl_multi_perform", multi_perform) &&
+               quilo::ResolveSymbol(lib, "curl_multi_poll", multi_poll) &&
+               quilo::ResolveSymbol(lib, "curl_multi_wakeup", multi_wakeup) &&
+               quilo::ResolveSymbol(lib, "curl_multi_info_read", multi_info_read);
     }
 };
 
@@ -232,6 +248,46 @@ void curl_slist_free_all(struct curl_slist* list) {
     if (!list) return;
     Held().slist_free_all(list);
     Count(list, -1);
+}
+
+// A multi handle, like an easy one, holds the library while it lives.
+CURLM* curl_multi_init(void) {
+    CurlLibrary& c = Curl();
+    std::lock_guard<std::mutex> hold(c.lock);
+    if (!c.EnsureLoaded()) return nullptr;
+    CURLM* multi = c.functions.multi_init();
+    Count(multi, +1);
+    return multi;
+}
+
+CURLMcode curl_multi_cleanup(CURLM* multi) {
+    if (!multi) return CURLM_BAD_HANDLE;
+    const CURLMcode rc = Held().multi_cleanup(multi);
+    Count(multi, -1);
+    return rc;
+}
+
+CURLMcode curl_multi_add_handle(CURLM* multi, CURL* handle) {
+    return multi ? Held().multi_add_handle(multi, handle) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_remove_handle(CURLM* multi, CURL* handle) {
+    return multi ? Held().multi_remove_handle(multi, handle) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_perform(CURLM* multi, int* running) {
+    return multi ? Held().multi_perform(multi, running) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_poll(CURLM* multi, struct curl_waitfd extra[], unsigned int extraCount, int timeoutMs,
+                          int* ready) {
+    return multi ? Held().multi_poll(multi, extra, extraCount, timeoutMs, ready) : CURLM_BAD_HANDLE;
+}
+
+CURLMcode curl_multi_wakeup(CURLM* multi) { return multi ? Held().multi_wakeup(multi) : CURLM_BAD_HANDLE; }
+
+CURLMsg* curl_multi_info_read(CURLM* multi, int* queued) {
+    return multi ? Held().multi_info_read(multi, queued) : nullptr;
 }
 
 }  // extern "C"

@@ -1,20 +1,31 @@
-// The web transport over libcurl's easy interface: one easy handle per
-// transport object keeps connections, TLS sessions and the FTP login alive
-// between requests; every request starts from a reset handle with the same
-// safety settings. A handle must never be reset or performed from inside its
-// own callbacks, so every public operation holds an Operation for its whole
-// length and one called while another runs fails at once.
+// The web transport over libcurl: one easy handle per transport object keeps
+// connections, TLS sessions and the FTP login alive between requests; every
+// request starts from a reset handle with the same safety settings. A
+// handle must never be reset or performed from inside its own callbacks, so
+// every public operation holds an Operation for its whole length and one
+// called while another runs fails at once.
+//
+// The requests of an operation run on a worker thread, each through the
+// session's multi handle (libcurl's multi interface, one transfer at a
+// time) rather than curl_easy_perform: a stop from another thread wakes its
+// wait for the network at once (curl_multi_wakeup) instead of at libcurl's
+// next progress call, up to a second later.
 #include "net/WebAccess.h"
 
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "support/VexFiles.h"
@@ -116,6 +127,111 @@ size_t StopAfterHeaders(char* data, size_t size, size_t count, void* user) {
     return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
 }
 
+// One running operation as the threads see it: the progress report handed
+// from the worker to the calling thread, and the stop that the calling
+// thread (or StopAllTransfers) gives the worker.
+struct TransferControl {
+    std::mutex lock;
+    std::condition_variable answered;
+    TWebProgress progress;  // the operation's copies of the callbacks
+    TWebWaiting waiting;
+
+    // A report waiting for the calling thread, and its answer.
+    bool pending = false;
+    bool done = false;
+    std::string name;
+    std::uint32_t position = 0;
+    std::uint32_t total = 0;
+    bool cancel = false;
+    bool callbackFailed = false;
+
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    CURLM* multi = nullptr;  // the multi handle a request waits in, under lock
+
+    // Ends the transfer: a report waiting for its answer and a request
+    // waiting for the network both return at once.
+    void Stop() {
+        std::lock_guard<std::mutex> hold(lock);
+        stop = true;
+        if (multi) curl_multi_wakeup(multi);
+        answered.notify_all();
+    }
+};
+
+// The operation the current worker thread runs; none elsewhere.
+thread_local TransferControl* tControl = nullptr;
+
+// Whether the operation of this worker is being stopped.
+bool Stopping() { return tControl && tControl->stop; }
+
+// Every running operation of the process, and whether transfers are stopped.
+std::mutex gRunningLock;
+std::vector<TransferControl*> gRunning;
+bool gStopped = false;
+
+bool Enlist(TransferControl* control) {
+    std::lock_guard<std::mutex> hold(gRunningLock);
+    if (gStopped) return false;
+    gRunning.push_back(control);
+    return true;
+}
+
+void Delist(TransferControl* control) {
+    std::lock_guard<std::mutex> hold(gRunningLock);
+    gRunning.erase(std::remove(gRunning.begin(), gRunning.end(), control), gRunning.end());
+}
+
+// Thrown inside a write or read callback when the progress callback on the
+// calling thread threw: the transfer ends as Aborted.
+struct ProgressCallbackFailed {};
+
+// On the worker: hands a progress report to the calling thread and waits
+// for the callback's answer. Gives the cancel flag the callback set; true
+// as well when the transfer is being stopped.
+bool ReportProgress(const std::string& name, std::uint32_t position, std::uint32_t total) {
+    TransferControl* c = tControl;
+    if (!c || !c->progress) return false;
+    std::unique_lock<std::mutex> hold(c->lock);
+    if (c->stop) return true;
+    c->pending = true;
+    c->done = false;
+    c->name = name;
+    c->position = position;
+    c->total = total;
+    hold.unlock();
+    ThePlatform().WakeWaiter();
+    hold.lock();
+    c->answered.wait(hold, [c] { return c->done || c->stop.load(); });
+    c->pending = false;
+    if (c->stop) return true;
+    if (c->callbackFailed) throw ProgressCallbackFailed();
+    return c->cancel;
+}
+
+// On the calling thread: runs the callback for a report that waits, and
+// hands its answer back.
+void DeliverProgress(TransferControl& c) {
+    std::unique_lock<std::mutex> hold(c.lock);
+    if (!c.pending || c.done) return;
+    const std::string name = c.name;
+    const std::uint32_t position = c.position;
+    const std::uint32_t total = c.total;
+    hold.unlock();
+    bool cancel = false;
+    bool failed = false;
+    try {
+        c.progress(name, position, total, cancel);
+    } catch (...) {
+        failed = true;
+    }
+    hold.lock();
+    c.cancel = cancel;
+    c.callbackFailed = failed;
+    c.done = true;
+    c.answered.notify_all();
+}
+
 }  // namespace
 
 WebTimeouts DefaultWebTimeouts() {
@@ -199,6 +315,22 @@ const char* WebStatusName(WebStatus status) {
 
 std::ostream& operator<<(std::ostream& out, WebStatus status) { return out << WebStatusName(status); }
 
+void StopAllTransfers() {
+    std::lock_guard<std::mutex> hold(gRunningLock);
+    gStopped = true;
+    for (TransferControl* c : gRunning) c->Stop();
+}
+
+void AllowTransfers() {
+    std::lock_guard<std::mutex> hold(gRunningLock);
+    gStopped = false;
+}
+
+bool TransferRunning() {
+    std::lock_guard<std::mutex> hold(gRunningLock);
+    return !gRunning.empty();
+}
+
 namespace {
 
 // A result that ends before any request: only its reason.
@@ -259,12 +391,14 @@ WebStatus ReasonOf(CURLcode rc, CURL* curl) {
 
 struct tAbstractWebAccess::Session {
     CURL* curl = nullptr;
+    CURLM* multi = nullptr;      // every request of the handle runs through it
     std::string remoteDir;       // FTP: absolute current folder
     bool ftpLoggedIn = false;
     std::string caFile;          // QUILO_CA_FILE of the current request
 
     ~Session() {
         if (curl) curl_easy_cleanup(curl);
+        if (multi) curl_multi_cleanup(multi);
     }
 
     // Sets the trusted certificates: the system store, plus the PEM file of
@@ -315,7 +449,8 @@ DownloadResult tAbstractWebAccess::Connect() {
         GlobalInit();
         auto session = std::make_unique<Session>();
         session->curl = curl_easy_init();
-        if (!session->curl) return Because(WebStatus::NoSession);
+        session->multi = curl_multi_init();
+        if (!session->curl || !session->multi) return Because(WebStatus::NoSession);
         session_ = std::move(session);
     }
     if (!ftpMode_ || session_->ftpLoggedIn) return {};
@@ -334,15 +469,87 @@ DownloadResult tAbstractWebAccess::Connect() {
     return {};
 }
 
-bool tAbstractWebAccess::Begin(const Operation& op) {
-    if (!op.Started()) {
-        Keep(Because(WebStatus::Busy));
-        return false;
+DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()>& work) {
+    const Operation op(*this);
+    if (!op.Started()) return Because(WebStatus::Busy);
+    TransferControl control;
+    control.progress = OnProgress;
+    control.waiting = OnWaiting;
+    if (!Enlist(&control)) return Because(WebStatus::Cancelled);
+    DownloadResult result;
+    std::exception_ptr error;
+    std::thread worker([&] {
+        tControl = &control;
+        try {
+            DownloadResult connected = Connect();
+            result = connected.Ok() ? work() : std::move(connected);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        tControl = nullptr;
+        control.finished = true;
+        ThePlatform().WakeWaiter();
+    });
+    auto lastLook = Clock::now();
+    ThePlatform().WaitForWorker(
+        [&] {
+            DeliverProgress(control);
+            if (control.waiting && !control.stop && Clock::now() - lastLook >= std::chrono::milliseconds(kTransferTickMs)) {
+                lastLook = Clock::now();
+                bool cancel = false;
+                try {
+                    control.waiting(cancel);
+                } catch (...) {
+                    cancel = true;
+                }
+                if (cancel) control.Stop();
+            }
+            return control.finished.load();
+        },
+        kTransferTickMs);
+    worker.join();
+    Delist(&control);
+    if (error) std::rethrow_exception(error);
+    return result;
+}
+
+int tAbstractWebAccess::Perform() {
+    CURL* curl = session_->curl;
+    CURLM* multi = session_->multi;
+    TransferControl* control = tControl;
+    if (!control) return curl_easy_perform(curl);
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    {
+        std::lock_guard<std::mutex> hold(control->lock);
+        control->multi = multi;
     }
-    DownloadResult connected = Connect();
-    if (connected.Ok()) return true;
-    Keep(std::move(connected));
-    return false;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        if (control->stop) break;
+        int running = 0;
+        if (curl_multi_perform(multi, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        bool ended = false;
+        int queued = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+            if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+                result = message->data.result;
+                ended = true;
+            }
+        }
+        if (ended) break;
+        if (control->stop) break;
+        // Waits for the network, libcurl's next timer or a stop.
+        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+    }
+    {
+        std::lock_guard<std::mutex> hold(control->lock);
+        control->multi = nullptr;
+    }
+    curl_multi_remove_handle(multi, curl);
+    return control->stop ? CURLE_ABORTED_BY_CALLBACK : result;
 }
 
 std::string tAbstractWebAccess::Keep(DownloadResult result) {
@@ -411,7 +618,7 @@ DownloadResult tAbstractWebAccess::QueryHeaders(const std::string& url) {
             headers = curl_slist_append(headers, "Pragma: no-cache");
             curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
         }
-        CURLcode rc = curl_easy_perform(curl);
+        CURLcode rc = static_cast<CURLcode>(Perform());
         curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
         curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
         curl_slist_free_all(headers);
@@ -421,6 +628,10 @@ DownloadResult tAbstractWebAccess::QueryHeaders(const std::string& url) {
     };
     CURLcode rc = request(false);
     out.requests = 1;
+    if (Stopping()) {
+        out.status = WebStatus::Cancelled;
+        return out;
+    }
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     // A server that refuses HEAD (405, 501 or any other answer but 200, or a
@@ -429,6 +640,10 @@ DownloadResult tAbstractWebAccess::QueryHeaders(const std::string& url) {
     if (!ftpMode_ && ((rc == CURLE_OK && status != 200) || rc == CURLE_GOT_NOTHING)) {
         rc = request(true);
         out.requests = 2;
+        if (Stopping()) {
+            out.status = WebStatus::Cancelled;
+            return out;
+        }
         status = 0;
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     }
@@ -457,7 +672,7 @@ namespace {
 // the requests of a resumed download.
 struct DownloadState {
     CURL* curl = nullptr;
-    const TWebProgress* progress = nullptr;  // the download's own copy
+    std::size_t maxBytes = kMaxDownloadBytes;  // the longest body accepted
     std::string displayName;
     bool stopOnCancel = true;
 
@@ -536,7 +751,7 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
             if (!s.announced) {
                 curl_off_t announced = -1;
                 curl_easy_getinfo(s.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
-                if (announced < 0 || announced > static_cast<curl_off_t>(kMaxDownloadBytes)) {
+                if (announced < 0 || announced > static_cast<curl_off_t>(s.maxBytes)) {
                     s.refused = announced < 0 ? WebStatus::NoLength : WebStatus::TooLarge;
                     return 0;
                 }
@@ -556,9 +771,9 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
             s.body.append(data + offset, piece);
             s.position += piece;
             offset += piece;
-            if (*s.progress)
-                (*s.progress)(s.displayName, static_cast<std::uint32_t>(s.position),
-                              static_cast<std::uint32_t>(s.length), s.cancel);
+            s.cancel = ReportProgress(s.displayName, static_cast<std::uint32_t>(s.position),
+                                      static_cast<std::uint32_t>(s.length));
+            if (Stopping()) return 0;
             if (s.cancel && s.stopOnCancel) return 0;
         }
         s.lastBytes = Clock::now();
@@ -597,12 +812,11 @@ WebStatus EndedEarly(const DownloadState& s, CURLcode rc) {
 
 DownloadResult tAbstractWebAccess::Download(const DownloadRequest& request) {
     CURL* curl = session_->curl;
-    // The callback may assign or clear OnProgress while it runs (the GUI's
-    // event loop runs inside it); the download keeps calling this copy.
-    const TWebProgress progress = OnProgress;
+    // The progress reports go to the copy of OnProgress that Transfer took.
+    const bool progress = tControl && tControl->progress;
     DownloadState state;
     state.curl = curl;
-    state.progress = &progress;
+    state.maxBytes = maxBytes_;
     state.displayName = request.displayName;
     state.stopOnCancel = request.stopOnCancel;
     state.stallLimit = std::chrono::seconds(std::max(1L, timeouts_.stallSeconds));
@@ -633,7 +847,7 @@ DownloadResult tAbstractWebAccess::Download(const DownloadRequest& request) {
         state.bodyBegun = false;
         state.stalled = false;
         curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxDownloadBytes));
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(state.maxBytes));
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, ReceivePieces);
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &state);
         curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, WatchStall);
@@ -644,7 +858,7 @@ DownloadResult tAbstractWebAccess::Download(const DownloadRequest& request) {
         // start over.
         const std::string range = std::to_string(state.rangeFrom) + "-";
         if (state.rangeFrom > 0) curl_easy_setopt(curl, CURLOPT_RANGE, range.c_str());
-        const CURLcode rc = curl_easy_perform(curl);
+        const CURLcode rc = static_cast<CURLcode>(Perform());
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, nullptr);
         curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
         result.requests = attempt + 1;
@@ -655,6 +869,8 @@ DownloadResult tAbstractWebAccess::Download(const DownloadRequest& request) {
             curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced);
             result.length = announced;
         }
+        // A stop ends any download, and is never retried.
+        if (Stopping()) return end(WebStatus::Cancelled);
         if (state.refused != WebStatus::Ok) return end(state.refused);
         if (state.cancel && request.stopOnCancel) return end(WebStatus::Cancelled);
         // A transfer counts only when every announced byte arrived, whatever
@@ -747,7 +963,7 @@ int tAbstractWebAccess::FtpCommands(const std::string& first, const std::string&
     std::string replies;
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, CollectLines);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &replies);
-    const CURLcode rc = curl_easy_perform(curl);
+    const CURLcode rc = static_cast<CURLcode>(Perform());
     curl_easy_setopt(curl, CURLOPT_QUOTE, nullptr);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, nullptr);
     curl_slist_free_all(commands);
@@ -761,7 +977,7 @@ namespace {
 
 // The result of an FTP command run.
 DownloadResult CommandResult(int rc, CURL* curl) {
-    DownloadResult r = Because(ReasonOf(static_cast<CURLcode>(rc), curl));
+    DownloadResult r = Because(Stopping() ? WebStatus::Cancelled : ReasonOf(static_cast<CURLcode>(rc), curl));
     r.curlCode = rc;
     r.requests = 1;
     return r;
@@ -770,14 +986,11 @@ DownloadResult CommandResult(int rc, CURL* curl) {
 }  // namespace
 
 bool tAbstractWebAccess::DeleteRemoteFile(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return false;
-    const std::string path = ftpMode_ && !name.empty() ? FtpPath(name) : std::string();
-    if (path.empty() || HasLineBreak(path)) {
-        Keep(Because(WebStatus::NotAllowed));
-        return false;
-    }
-    const DownloadResult r = CommandResult(FtpCommands("DELE " + path, "", nullptr), session_->curl);
+    const DownloadResult r = Transfer([&] {
+        const std::string path = ftpMode_ && !name.empty() ? FtpPath(name) : std::string();
+        if (path.empty() || HasLineBreak(path)) return Because(WebStatus::NotAllowed);
+        return CommandResult(FtpCommands("DELE " + path, "", nullptr), session_->curl);
+    });
     Keep(r);
     return r.Ok();
 }
@@ -788,21 +1001,38 @@ std::int32_t tAbstractWebAccess::GetFileSize(const std::string&) {
 }
 
 std::string tAbstractWebAccess::GetRemoteDir() {
-    const Operation op(*this);
-    if (!Begin(op)) return {};
-    if (!ftpMode_) return Keep(Because(WebStatus::NotAllowed));
-    Keep(Because(WebStatus::Ok));
-    return session_->remoteDir;
+    std::string folder;
+    const DownloadResult r = Transfer([&] {
+        if (!ftpMode_) return Because(WebStatus::NotAllowed);
+        folder = session_->remoteDir;
+        return Because(WebStatus::Ok);
+    });
+    Keep(r);
+    return r.Ok() ? folder : std::string();
 }
 
 std::string tAbstractWebAccess::GetFile(const std::string&) { return Keep(Because(WebStatus::NotAllowed)); }
+
+std::string tAbstractWebAccess::GetFileAtMost(const std::string& name, std::uint32_t maxBytes) {
+    // A call refused as busy leaves the running download's bound alone.
+    if (busy_) return GetFile(name);
+    maxBytes_ = std::min(maxBytes, kMaxDownloadBytes);
+    std::string data;
+    try {
+        data = GetFile(name);
+    } catch (...) {
+        maxBytes_ = kMaxDownloadBytes;
+        throw;
+    }
+    maxBytes_ = kMaxDownloadBytes;
+    return data;
+}
 
 namespace {
 
 struct UploadState {
     const std::string* data = nullptr;
     std::size_t position = 0;
-    const TWebProgress* progress = nullptr;
     std::string remoteName;
     bool cancel = false;
     bool failed = false;
@@ -816,21 +1046,20 @@ size_t SendPieces(char* buffer, size_t size, size_t count, void* user) {
     std::memcpy(buffer, s.data->data() + s.position, piece);
     s.position += piece;
     try {
-        if (*s.progress)
-            (*s.progress)(s.remoteName, static_cast<std::uint32_t>(s.position),
-                          static_cast<std::uint32_t>(s.data->size()), s.cancel);
+        s.cancel = ReportProgress(s.remoteName, static_cast<std::uint32_t>(s.position),
+                                  static_cast<std::uint32_t>(s.data->size()));
     } catch (...) {
         s.failed = true;
         return CURL_READFUNC_ABORT;
     }
+    if (Stopping()) return CURL_READFUNC_ABORT;
     return piece;
 }
 
 }  // namespace
 
 bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& remoteName) {
-    const Operation op(*this);
-    if (!op.Started()) {
+    if (busy_) {
         Keep(Because(WebStatus::Busy));
         return false;
     }
@@ -838,60 +1067,50 @@ bool tAbstractWebAccess::PutFile(const std::string& data, const std::string& rem
         Keep(Because(WebStatus::NotAllowed));
         return false;
     }
-    if (!Begin(op)) return false;
-    if (!ftpMode_) {
-        Keep(Because(WebStatus::NotAllowed));
-        return false;
-    }
-    const std::string path = FtpPath(remoteName);
-    if (HasLineBreak(path)) {
-        Keep(Because(WebStatus::NotAllowed));
-        return false;
-    }
-    CURL* curl = session_->curl;
-    CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
-    const std::string url = FtpUrl(path);
-    // The callback may change OnProgress while it runs; the upload keeps this copy.
-    const TWebProgress progress = OnProgress;
-    UploadState state;
-    state.data = &data;
-    state.progress = &progress;
-    state.remoteName = remoteName;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
-    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
-    curl_easy_setopt(curl, CURLOPT_READFUNCTION, SendPieces);
-    curl_easy_setopt(curl, CURLOPT_READDATA, &state);
-    const CURLcode rc = curl_easy_perform(curl);
-    curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
-    // An upload that failed is reported as failed, not as done.
-    DownloadResult r = CommandResult(rc, curl);
-    r.length = static_cast<std::int64_t>(data.size());
-    r.received = state.position;
-    if (state.failed)
-        r.status = WebStatus::Aborted;
-    else if (r.Ok() && state.position != data.size())
-        r.status = WebStatus::ShortBody;
+    const DownloadResult r = Transfer([&] {
+        if (!ftpMode_) return Because(WebStatus::NotAllowed);
+        const std::string path = FtpPath(remoteName);
+        if (HasLineBreak(path)) return Because(WebStatus::NotAllowed);
+        CURL* curl = session_->curl;
+        CommonOptions(curl, agent_, timeouts_, true, userName_, password_);
+        const std::string url = FtpUrl(path);
+        UploadState state;
+        state.data = &data;
+        state.remoteName = remoteName;
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(data.size()));
+        curl_easy_setopt(curl, CURLOPT_READFUNCTION, SendPieces);
+        curl_easy_setopt(curl, CURLOPT_READDATA, &state);
+        const CURLcode rc = static_cast<CURLcode>(Perform());
+        curl_easy_setopt(curl, CURLOPT_READDATA, nullptr);
+        // An upload that failed is reported as failed, not as done.
+        DownloadResult out = CommandResult(rc, curl);
+        out.length = static_cast<std::int64_t>(data.size());
+        out.received = state.position;
+        if (state.failed)
+            out.status = WebStatus::Aborted;
+        else if (out.Ok() && state.position != data.size())
+            out.status = WebStatus::ShortBody;
+        return out;
+    });
     Keep(r);
     return r.Ok();
 }
 
 bool tAbstractWebAccess::SetRemoteDir(const std::string& directory) {
-    const Operation op(*this);
-    if (!Begin(op)) return false;
-    const std::string path = ftpMode_ && !directory.empty() ? FtpPath(directory) : std::string();
-    if (path.empty() || HasLineBreak(path)) {
-        Keep(Because(WebStatus::NotAllowed));
-        return false;
-    }
-    std::string reply;
-    DownloadResult r = CommandResult(FtpCommands("CWD " + path, "PWD", &reply), session_->curl);
     std::string folder;
-    if (r.Ok() && !ParsePwdReply(reply, folder)) r.status = WebStatus::Failed;
+    const DownloadResult r = Transfer([&] {
+        const std::string path = ftpMode_ && !directory.empty() ? FtpPath(directory) : std::string();
+        if (path.empty() || HasLineBreak(path)) return Because(WebStatus::NotAllowed);
+        std::string reply;
+        DownloadResult out = CommandResult(FtpCommands("CWD " + path, "PWD", &reply), session_->curl);
+        if (out.Ok() && !ParsePwdReply(reply, folder)) out.status = WebStatus::Failed;
+        if (out.Ok()) session_->remoteDir = folder;
+        return out;
+    });
     Keep(r);
-    if (!r.Ok()) return false;
-    session_->remoteDir = folder;
-    return true;
+    return r.Ok();
 }
 
 double tAbstractWebAccess::GetFileDate(const std::string&) {
@@ -907,41 +1126,44 @@ bool tAbstractWebAccess::RemoteFileExists(const std::string&) {
 // ---- HTTP -------------------------------------------------------------------
 
 std::int32_t thttpAccess::GetFileSize(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return 0;
-    DownloadResult r = QueryHeaders(HttpsUrl(name));
-    if (r.Ok() && r.httpStatus != 200)
-        r.status = WebStatus::HttpError;
-    else if (r.Ok() && r.length < 0)
-        r.status = WebStatus::NoLength;
-    else if (r.Ok() && r.length > static_cast<std::int64_t>(kMaxDownloadBytes))
-        r.status = WebStatus::TooLarge;
+    const DownloadResult r = Transfer([&] {
+        DownloadResult q = QueryHeaders(HttpsUrl(name));
+        if (q.Ok() && q.httpStatus != 200)
+            q.status = WebStatus::HttpError;
+        else if (q.Ok() && q.length < 0)
+            q.status = WebStatus::NoLength;
+        else if (q.Ok() && q.length > static_cast<std::int64_t>(kMaxDownloadBytes))
+            q.status = WebStatus::TooLarge;
+        return q;
+    });
     Keep(r);
     return r.Ok() ? static_cast<std::int32_t>(r.length) : 0;
 }
 
 std::string thttpAccess::GetFile(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return {};
-    DownloadResult r = Download({.url = HttpsUrl(name),
-                                 .displayName = DownloadDisplayName(name),
-                                 .stopOnCancel = true,
-                                 .resume = true});
-    if (IsErrorPage(r.data)) {
-        r.status = WebStatus::ErrorPage;
-        r.data.clear();
-    }
+    DownloadResult r = Transfer([&] {
+        DownloadResult d = Download({.url = HttpsUrl(name),
+                                     .displayName = DownloadDisplayName(name),
+                                     .stopOnCancel = true,
+                                     .resume = true});
+        if (IsErrorPage(d.data)) {
+            d.status = WebStatus::ErrorPage;
+            d.data.clear();
+        }
+        return d;
+    });
     return Keep(std::move(r));
 }
 
 double thttpAccess::GetFileDate(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return 0;
-    DownloadResult r = QueryHeaders(HttpsUrl(name));
-    if (r.Ok() && r.httpStatus != 200)
-        r.status = WebStatus::HttpError;
-    else if (r.Ok() && r.fileTime < 0)
-        r.status = WebStatus::NoDate;
+    const DownloadResult r = Transfer([&] {
+        DownloadResult q = QueryHeaders(HttpsUrl(name));
+        if (q.Ok() && q.httpStatus != 200)
+            q.status = WebStatus::HttpError;
+        else if (q.Ok() && q.fileTime < 0)
+            q.status = WebStatus::NoDate;
+        return q;
+    });
     Keep(r);
     if (!r.Ok()) return 0;
     // Days since 30 December 1899; 25569 of them lie before 1 January 1970.
@@ -949,10 +1171,11 @@ double thttpAccess::GetFileDate(const std::string& name) {
 }
 
 bool thttpAccess::RemoteFileExists(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return false;
-    DownloadResult r = QueryHeaders(HttpsUrl(name));
-    if (r.Ok() && r.httpStatus != 200) r.status = WebStatus::HttpError;
+    const DownloadResult r = Transfer([&] {
+        DownloadResult q = QueryHeaders(HttpsUrl(name));
+        if (q.Ok() && q.httpStatus != 200) q.status = WebStatus::HttpError;
+        return q;
+    });
     Keep(r);
     return r.Ok();
 }
@@ -960,29 +1183,28 @@ bool thttpAccess::RemoteFileExists(const std::string& name) {
 // ---- FTP --------------------------------------------------------------------
 
 std::int32_t tftpAccess::GetFileSize(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return -1;
-    const std::string path = FtpMode() && !name.empty() ? FtpPath(name) : std::string();
-    if (path.empty() || HasLineBreak(path)) {
-        Keep(Because(WebStatus::NotAllowed));
-        return -1;
-    }
-    DownloadResult r = QueryHeaders(FtpUrl(path));
-    if (r.Ok() && r.length < 0)
-        r.status = WebStatus::NoLength;
-    else if (r.Ok() && r.length > 0x7FFFFFFF)
-        r.status = WebStatus::TooLarge;
+    const DownloadResult r = Transfer([&] {
+        const std::string path = FtpMode() && !name.empty() ? FtpPath(name) : std::string();
+        if (path.empty() || HasLineBreak(path)) return Because(WebStatus::NotAllowed);
+        DownloadResult q = QueryHeaders(FtpUrl(path));
+        if (q.Ok() && q.length < 0)
+            q.status = WebStatus::NoLength;
+        else if (q.Ok() && q.length > 0x7FFFFFFF)
+            q.status = WebStatus::TooLarge;
+        return q;
+    });
     Keep(r);
     return r.Ok() ? static_cast<std::int32_t>(r.length) : -1;
 }
 
 std::string tftpAccess::GetFile(const std::string& name) {
-    const Operation op(*this);
-    if (!Begin(op)) return {};
-    const std::string path = FtpMode() && !name.empty() ? FtpPath(name) : std::string();
-    if (path.empty() || HasLineBreak(path)) return Keep(Because(WebStatus::NotAllowed));
-    // An FTP download goes on through a cancel and is not resumed.
-    return Keep(Download({.url = FtpUrl(path), .displayName = name, .stopOnCancel = false, .resume = false}));
+    DownloadResult r = Transfer([&] {
+        const std::string path = FtpMode() && !name.empty() ? FtpPath(name) : std::string();
+        if (path.empty() || HasLineBreak(path)) return Because(WebStatus::NotAllowed);
+        // An FTP download goes on through a cancel and is not resumed.
+        return Download({.url = FtpUrl(path), .displayName = name, .stopOnCancel = false, .resume = false});
+    });
+    return Keep(std::move(r));
 }
 
 }  // namespace quilo

@@ -2,24 +2,38 @@
 // versions file, the upgrade installer, the message files) passes through one
 // of these objects.
 //
-// tAbstractWebAccess holds one libcurl session (an easy handle that keeps its
-// connections and TLS sessions between requests) and, in FTP mode, the FTP
-// login. thttpAccess fetches HTTPS URLs; tftpAccess talks to an FTP server.
-// Every operation is synchronous and reports failure only by a neutral
-// result (empty text, 0, -1, false, the zero date); nothing is shown or
-// logged here. Inside, every operation ends with a DownloadResult that says
-// why (refused, certificate, stall, short body, ...); LastResult() keeps the
-// one of the operation that ended last, for tests and diagnostics.
+// tAbstractWebAccess holds one libcurl session (a transfer handle that keeps
+// its connections and TLS sessions between requests) and, in FTP mode, the
+// FTP login. thttpAccess fetches HTTPS URLs; tftpAccess talks to an FTP
+// server. Every operation is synchronous for its caller and reports failure
+// only by a neutral result (empty text, 0, -1, false, the zero date);
+// nothing is shown or logged here. Inside, every operation ends with a
+// DownloadResult that says why (refused, certificate, stall, short body,
+// ...); LastResult() keeps the one of the operation that ended last, for
+// tests and diagnostics.
 //
-// One transfer at a time per object. A download's progress callback runs
-// the GUI's event loop (and a paused download a nested one, for minutes), so
-// anything the user does there may call the same object again. Such a call
-// (any operation, while another operation of the object is running) does
-// nothing and returns its failure value at once; the running transfer and
-// its callback are left alone. Busy() tells whether an operation is running.
-// A download calls the copy of OnProgress taken when it started, so the
-// callback may clear or reassign OnProgress while it runs. The object must
-// not be destroyed from inside its own callback.
+// The window never waits on the network. Each operation runs its requests
+// on a worker thread of its own, and the calling thread waits for it through
+// the platform (Platform::WaitForWorker), which in the program keeps the
+// window's event loop turning: input, painting and timers go on while a
+// transfer waits. The session is touched by the worker alone while the
+// operation runs; the callbacks (OnProgress, OnWaiting) and the kept result
+// stay on the calling thread. A progress report is handed over: the worker
+// waits for the callback's answer before it takes the next piece, so a
+// callback that holds (a paused download window) holds the transfer too.
+//
+// One transfer at a time per object. While an operation runs, its callbacks
+// and everything the event loop runs may call the same object again. Such a
+// call (any operation, while another operation of the object is running)
+// does nothing and returns its failure value at once; the running transfer
+// and its callbacks are left alone. Busy() tells whether an operation is
+// running. A download calls the copies of OnProgress and OnWaiting taken
+// when it started, so a callback may clear or reassign them while it runs.
+// The object must not be destroyed from inside its own callbacks.
+//
+// StopAllTransfers() (the program is ending) ends every running transfer at
+// once as a cancel, also one whose server sends nothing, and refuses every
+// later one.
 //
 // Resume (HTTP downloads): when a download whose length was announced ends
 // early after some bytes arrived (the connection closed, a receive error,
@@ -31,19 +45,21 @@
 // other answer fails the download. The attempts end, as a failure, after
 // kResumeAttemptsWithoutProgress attempts in a row that got no further than
 // the furthest byte reached before, after kMaxResumeRequests requests in
-// all, or at once when such an attempt timed
-// out before its first byte (no callback runs while a request waits, so
-// every further try would hold the window for another stall time). A cancel
-// ends the download at once and is never retried. The result is exactly the
-// file or empty. FTP downloads are not resumed.
+// all, or at once when such an attempt timed out before its first byte (the
+// server is there but does not send: each further try would only wait
+// another stall time). A cancel ends the download at once and is never
+// retried. The result is exactly the file or empty. FTP downloads are not
+// resumed.
 //
 // Security of every HTTPS request: the server's certificate and host name are
 // always verified (against the system's CA store plus the PEM file named by
 // the environment variable QUILO_CA_FILE, when set), redirects are followed
 // only to https, and a connect timeout and a stall timeout end a dead
 // transfer as a failure; a transfer without a progress callback also has a
-// total time limit (WebTimeouts). Proxies come from the usual environment
-// variables (https_proxy, no_proxy, ...).
+// total time limit (WebTimeouts). Each kind of download has its own size
+// bound (GetFileAtMost), checked against the announced length before
+// anything is kept. Proxies come from the usual environment variables
+// (https_proxy, no_proxy, ...).
 #pragma once
 
 #include <cstdint>
@@ -58,6 +74,9 @@ namespace quilo {
 // cancel flag (false on entry) that the callback may set.
 using TWebProgress =
     std::function<void(const std::string& name, std::uint32_t position, std::uint32_t total, bool& cancel)>;
+// Called while a transfer waits, with a cancel flag (false on entry) that
+// the callback may set.
+using TWebWaiting = std::function<void(bool& cancel)>;
 
 // Time limits of every transfer, in seconds.
 struct WebTimeouts {
@@ -80,9 +99,26 @@ struct WebTimeouts {
 WebTimeouts DefaultWebTimeouts();
 void SetDefaultWebTimeouts(const WebTimeouts& timeouts);
 
-// The largest download accepted: a longer announced length is refused before
-// anything is allocated.
+// The largest download accepted (an installer): a longer announced length is
+// refused before anything is allocated.
 inline constexpr std::uint32_t kMaxDownloadBytes = 512u * 1024u * 1024u;
+// The bounds of the smaller kinds: an installer's signature, and the
+// versions file and a message file (at their formats' bound).
+inline constexpr std::uint32_t kMaxSignatureBytes = 4u * 1024u;
+inline constexpr std::uint32_t kMaxFormatFileBytes = 32u * 1024u * 1024u;
+
+// How often a waiting transfer looks at OnWaiting and at a stop, in
+// milliseconds.
+inline constexpr int kTransferTickMs = 50;
+
+// Ends every running transfer of every transport at once (each ends as
+// Cancelled, a server that sends nothing included) and refuses every later
+// one as Cancelled without sending anything: the program is ending.
+void StopAllTransfers();
+// Lets transfers run again after StopAllTransfers (a test's next window).
+void AllowTransfers();
+// Whether a transfer of any transport is running now.
+bool TransferRunning();
 
 // A download that ended early is asked for again from the byte reached; it
 // fails after this many such requests in a row without a new byte.
@@ -200,8 +236,22 @@ public:
     // with the next transfer.
     TWebProgress OnProgress;
 
+    // Called on the calling thread every kTransferTickMs while an operation
+    // waits for its worker, between progress reports too; none by default.
+    // A cancel set here ends the running transfer at once (any kind, also
+    // an FTP download), as Cancelled. It stays assigned until the caller
+    // changes it.
+    TWebWaiting OnWaiting;
+
+    // The whole file as GetFile gives it, with a download bound of
+    // maxBytes instead of kMaxDownloadBytes: a longer announced length is
+    // refused (TooLarge) before anything is kept, and nothing past it is
+    // ever received. The bound is the download's own; later calls of
+    // GetFile have kMaxDownloadBytes again.
+    std::string GetFileAtMost(const std::string& name, std::uint32_t maxBytes);
+
     // True while an operation of this object runs (seen from inside its
-    // callback); every operation called then fails at once.
+    // callbacks); every operation called then fails at once.
     bool Busy() const { return busy_; }
 
     // Closes the connection and frees its transfer handle; the next
@@ -249,9 +299,13 @@ protected:
     // Ok, or why it failed.
     DownloadResult Connect();
 
-    // The start of every operation: false, with the reason kept as the last
-    // result, when another operation runs (Busy) or Connect fails.
-    bool Begin(const Operation& op);
+    // Runs one operation's requests on a worker thread and waits for it
+    // through the platform, delivering progress reports to (a copy of)
+    // OnProgress and calling (a copy of) OnWaiting meanwhile on the calling
+    // thread. Busy when another operation runs; Cancelled when transfers are
+    // stopped; otherwise Connect's failure or what work gives. An exception
+    // of work reaches the caller.
+    DownloadResult Transfer(const std::function<DownloadResult()>& work);
 
     // Keeps the result, without its body, as the last result; gives the body.
     std::string Keep(DownloadResult result);
@@ -266,11 +320,11 @@ protected:
     DownloadResult QueryHeaders(const std::string& url);
 
     // Downloads into a buffer of the announced length in pieces of at most
-    // 1024 bytes, calling (a copy of) OnProgress after each. With
+    // 1024 bytes, reporting each to OnProgress (through Transfer). With
     // stopOnCancel a cancel ends the transfer after the current piece. With
     // resume a transfer that ends short is asked for again by byte range as
     // the header describes. The data is the whole body or empty: empty on
-    // any failure (no announced length, a length above kMaxDownloadBytes, a
+    // any failure (no announced length, a length above the download bound, a
     // cancel, a transfer that ends short and, with resume, cannot be
     // completed, a transport error), each with its status. A whole body
     // whose HTTP status is not 200 is kept, with the status HttpError.
@@ -286,6 +340,9 @@ private:
     // Runs FTP commands on the logged-in connection; the replies go to
     // lastReply. libcurl's code.
     int FtpCommands(const std::string& first, const std::string& second, std::string* lastReply);
+    // Runs the request set up on the session's handle to its end and gives
+    // libcurl's code; a stop ends it at once (CURLE_ABORTED_BY_CALLBACK).
+    int Perform();
 
     std::string agent_;
     bool ftpMode_ = false;
@@ -295,6 +352,7 @@ private:
     WebTimeouts timeouts_;
     std::unique_ptr<Session> session_;  // created by Connect
     bool busy_ = false;                 // an operation is running (see Operation)
+    std::uint32_t maxBytes_ = kMaxDownloadBytes;  // the running download's bound
     DownloadResult last_;               // how the last operation ended, without body
 };
 

@@ -16,6 +16,28 @@ Platform& ThePlatform() {
 
 void SetPlatform(Platform* platform) { g_platform = platform; }
 
+void Platform::WaitForWorker(const std::function<bool()>& step, int tickMs) {
+    for (;;) {
+        std::uint64_t seen;
+        {
+            std::lock_guard<std::mutex> lock(waitMutex_);
+            seen = wakes_;
+        }
+        if (step()) return;
+        // A wake that came while step ran is not lost: it moved the count.
+        std::unique_lock<std::mutex> lock(waitMutex_);
+        waitWake_.wait_for(lock, std::chrono::milliseconds(tickMs), [&] { return wakes_ != seen; });
+    }
+}
+
+void Platform::WakeWaiter() {
+    {
+        std::lock_guard<std::mutex> lock(waitMutex_);
+        ++wakes_;
+    }
+    waitWake_.notify_all();
+}
+
 DateTime LocalNow() {
     Platform& p = ThePlatform();
     return p.ToLocal(p.Now());

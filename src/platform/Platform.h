@@ -8,8 +8,11 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -120,6 +123,21 @@ public:
     // Gives back a handle of LoadSharedLibrary; the library leaves the
     // process when no handle of it is left.
     virtual void UnloadSharedLibrary(void* library) = 0;
+
+    // Waits on the calling thread while work runs on another (a transfer on
+    // its worker): calls step on the calling thread at least every tickMs
+    // and soon after each WakeWaiter, until step gives true. The program's
+    // platform keeps the window's event loop turning meanwhile, so input,
+    // painting and timers go on while a transfer waits for the network;
+    // this plain one only waits.
+    virtual void WaitForWorker(const std::function<bool()>& step, int tickMs);
+    // Makes a waiting WaitForWorker call its step soon. Safe from any thread.
+    virtual void WakeWaiter();
+
+private:
+    std::mutex waitMutex_;
+    std::condition_variable waitWake_;
+    std::uint64_t wakes_ = 0;
 };
 
 // The process-wide platform: the program installs the host platform at

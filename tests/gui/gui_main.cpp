@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "TestHelpers.h"
+#include "TestPlatform.h"
+#include "platform/host/EventLoopWait.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen"
@@ -15,6 +17,8 @@ int main(int argc, char** argv) {
     if (qgetenv("QUILO_MAKER_HOST").isEmpty())
         qputenv("QUILO_MAKER_HOST", QByteArray::fromStdString(closed.Host()));
     QApplication app(argc, argv);
+    // A form under test answers while its transfers wait, as in the program.
+    quilo::test::TestPlatform::SetWaiter(&quilo::WaitTurningEvents, &quilo::WakeEventLoop);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

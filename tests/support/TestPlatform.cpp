@@ -97,6 +97,25 @@ ReplaceResult TestPlatform::ReplaceFile(const std::string& path, const std::stri
 
 bool TestPlatform::MakeExecutable(const std::string& path) { return posix::MakeExecutable(path); }
 
+namespace {
+TestPlatform::Waiter g_waiter = nullptr;
+TestPlatform::Waker g_waker = nullptr;
+}  // namespace
+
+void TestPlatform::SetWaiter(Waiter wait, Waker wake) {
+    g_waiter = wait;
+    g_waker = wake;
+}
+
+void TestPlatform::WaitForWorker(const std::function<bool()>& step, int tickMs) {
+    if (!g_waiter || !g_waiter(step, tickMs)) Platform::WaitForWorker(step, tickMs);
+}
+
+void TestPlatform::WakeWaiter() {
+    if (g_waker) g_waker();
+    Platform::WakeWaiter();
+}
+
 void TestPlatform::Sleep(int milliseconds) {
     sleeps.push_back(milliseconds);
     Advance(milliseconds);

@@ -56,6 +56,16 @@ public:
     void SetLocal(const DateTime& local);
     void Advance(int milliseconds);
 
+    // How every test platform waits for a worker: the plain wait, unless a
+    // test program installs one that turns its event loop (the GUI tests:
+    // WaitTurningEvents and WakeEventLoop). A waiter that gives false left
+    // the wait to the plain one.
+    using Waiter = bool (*)(const std::function<bool()>& step, int tickMs);
+    using Waker = void (*)();
+    static void SetWaiter(Waiter wait, Waker wake);
+    void WaitForWorker(const std::function<bool()>& step, int tickMs) override;
+    void WakeWaiter() override;
+
     std::string ExecutablePath() override { return exePath; }
     std::string ExecutableVersion() override { return version; }
     bool IsWow64() override { return wow64; }

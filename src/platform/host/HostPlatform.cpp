@@ -22,6 +22,7 @@
 
 #include "app/Version.h"
 #include "messages/RtfReader.h"
+#include "platform/host/EventLoopWait.h"
 #include "platform/posix/PosixFiles.h"
 #include "support/CommandLine.h"
 
@@ -244,6 +245,15 @@ void HostPlatform::UnloadSharedLibrary(void* library) { posix::UnloadSharedLibra
 
 void HostPlatform::Sleep(int milliseconds) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+}
+
+void HostPlatform::WaitForWorker(const std::function<bool()>& step, int tickMs) {
+    if (!WaitTurningEvents(step, tickMs)) Platform::WaitForWorker(step, tickMs);
+}
+
+void HostPlatform::WakeWaiter() {
+    WakeEventLoop();
+    Platform::WakeWaiter();
 }
 
 }  // namespace quilo

@@ -33,6 +33,9 @@ public:
     void* LoadSharedLibrary(const std::string& name) override;
     void* SharedLibrarySymbol(void* library, const char* name) override;
     void UnloadSharedLibrary(void* library) override;
+    // On the window's thread the event loop keeps turning while it waits.
+    void WaitForWorker(const std::function<bool()>& step, int tickMs) override;
+    void WakeWaiter() override;
 };
 
 // A locale's digit-group separator as the Windows-1252 byte the launcher's
