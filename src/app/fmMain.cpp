@@ -18,6 +18,7 @@
 #include "app/LaunchActions.h"
 #include "app/MainWindowRules.h"
 #include "app/StartupOffers.h"
+#include "net/WebAccess.h"
 #include "net/fmDlProgress.h"
 #include "platform/Platform.h"
 #include "support/ContactInfo.h"
@@ -46,6 +47,9 @@ const char* kTagProperty = "tag";
 
 TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
     : QWidget(parent), ui_(std::make_unique<Ui::TMainForm>()), firstParam_(firstParam) {
+    // A window of its own: nothing of an earlier one's ending holds here.
+    SetProgramEnding(false);
+    AllowTransfers();
     FormCreate();
     // Named the run's main window only once it stands: nothing during its
     // making reaches for it.
@@ -245,9 +249,10 @@ void TMainForm::BuildMenu() {
     connect(miCheckMessage_, &QAction::triggered, this, [this] { CheckforNewMessagefromMarrowby1Click(); });
     connect(add("BrowseAlreadyviewedMessages1", QStringLiteral("Browse PAST MESSAGES")),
             &QAction::triggered, this, [this] { BrowseAlreadyviewedMessages1Click(); });
-    // While a download runs, the commands that would start another one wait.
+    // While a flow or a download runs, the commands that would start
+    // another one wait.
     connect(popupMenu1_, &QMenu::aboutToShow, this, [this] {
-        const bool idle = !ProgressWindowOpen();
+        const bool idle = NetworkIdle();
         miCheckUpdate_->setEnabled(idle);
         miCheckMessage_->setEnabled(idle);
     });
@@ -328,17 +333,21 @@ void TMainForm::DoIdle() {
     if (idleDone_) return;
     idleDone_ = true;
     bool upgraded = false;
+    ++flowDepth_;
     try {
         upgraded = StartupOffers(Config());
         Config().ReleaseNetwork();
     } catch (const std::exception& e) {
+        --flowDepth_;
         InfoBox(std::string("Error happened in DoIdle, ") + e.what());
         // The general error handling reports it as well; nothing is thrown
         // on into the event loop. The tips keep their start-up pace.
         ReportError(e.what());
+        CloseIfAsked();
         return;
     }
-    if (upgraded) {
+    --flowDepth_;
+    if (upgraded || closeAfterDownload_) {
         close();
         return;
     }
@@ -347,22 +356,34 @@ void TMainForm::DoIdle() {
 }
 
 void TMainForm::Guarded(const std::function<void()>& command) {
+    ++flowDepth_;
     try {
         command();
         Config().ReleaseNetwork();
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
-    if (closeAfterDownload_ && !ProgressWindowOpen()) close();
+    --flowDepth_;
+    CloseIfAsked();
+}
+
+bool TMainForm::NetworkIdle() const { return flowDepth_ == 0 && !ProgressWindowOpen() && !TransferRunning(); }
+
+void TMainForm::CloseIfAsked() {
+    if (closeAfterDownload_ && flowDepth_ == 0 && !ProgressWindowOpen()) close();
 }
 
 void TMainForm::CheckforQuiloexeprogramupdate1Click() {
-    Guarded([this] {
-        if (doCheckUpgrade(Config(), true)) close();
-    });
+    // A command chosen while another flow waits for the network (the menu
+    // was opened before it began) does nothing.
+    if (!NetworkIdle()) return;
+    bool started = false;
+    Guarded([this, &started] { started = doCheckUpgrade(Config(), true); });
+    if (started) close();
 }
 
 void TMainForm::CheckforNewMessagefromMarrowby1Click() {
+    if (!NetworkIdle()) return;
     Guarded([this] { Config().AlertMessageCheck(true); });
 }
 
@@ -371,10 +392,14 @@ void TMainForm::BrowseAlreadyviewedMessages1Click() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
-    // The download runs inside this window's handlers and through the
-    // store's transport: stop it first, and close once it has returned.
-    if (ProgressWindowOpen()) {
+    // A flow (the start-up checks, a menu command) runs inside this
+    // window's handlers and waits for its transfers there: every transfer
+    // stops at once, the flow unwinds without showing anything more, and
+    // the window closes once it has returned.
+    if (flowDepth_ > 0 || ProgressWindowOpen() || TransferRunning()) {
         closeAfterDownload_ = true;
+        SetProgramEnding(true);
+        StopAllTransfers();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<TdlProgressForm*>(w)) dialog->SetCancelled(true);
         event->ignore();

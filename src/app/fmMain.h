@@ -93,6 +93,12 @@ private:
     // Runs a menu command; an error it raises is reported, never thrown
     // into the event loop.
     void Guarded(const std::function<void()>& command);
+    // Whether a command that reaches the maker's site may start now: not
+    // while a flow (the start-up checks, another command) or a transfer runs.
+    bool NetworkIdle() const;
+    // Closes the window once the flow that ran when it was asked to close
+    // has returned.
+    void CloseIfAsked();
 
     std::unique_ptr<Ui::TMainForm> ui_;
     // Made in FormCreate, freed by FormDestroy (or with the members when
@@ -115,7 +121,11 @@ private:
     QAction* miInternetChecks_ = nullptr;
     QAction* miCheckUpdate_ = nullptr;
     QAction* miCheckMessage_ = nullptr;
+    // A close was asked for while a flow ran: it stopped the transfers and
+    // ends the program once the flow has returned.
     bool closeAfterDownload_ = false;
+    // Flows (the start-up checks, the menu commands) running now, nested.
+    int flowDepth_ = 0;
     // Cleared by the first resize of the visible window.
     bool firstResize_ = true;
 };

@@ -230,7 +230,7 @@ std::string GetAlertMessage(tAbstractWebAccess& web, const std::string& host,
     if (index < 0) return "";
     const std::string name = AlertFileName(alerts, index);
     if (name.empty()) return "";
-    const std::string raw = web.GetFile(WithTrailingSlash(host) + name + urlSuffix);
+    const std::string raw = web.GetFileAtMost(WithTrailingSlash(host) + name + urlSuffix, kMaxFormatFileBytes);
     if (raw.empty()) return "";
     return UnpackAlertMessage(raw);
 }

@@ -4,18 +4,26 @@
 namespace quilo {
 namespace {
 DialogService* g_service = nullptr;
+bool g_ending = false;
+
+// The service to show something with: none once the program is ending.
+DialogService* Showing() { return g_ending ? nullptr : g_service; }
 
 TaskDialogAnswer Show(const TaskDialogSpec& spec) {
-    if (!g_service) return TaskDialogAnswer{IdCancel, false};
-    return g_service->ShowTaskDialog(spec);
+    DialogService* service = Showing();
+    if (!service) return TaskDialogAnswer{IdCancel, false};
+    return service->ShowTaskDialog(spec);
 }
 }  // namespace
 
 void SetDialogService(DialogService* service) { g_service = service; }
 DialogService* TheDialogService() { return g_service; }
 
+void SetProgramEnding(bool ending) { g_ending = ending; }
+bool ProgramEnding() { return g_ending; }
+
 void InfoBox(const std::string& text) {
-    if (g_service) g_service->InfoBox(text);
+    if (DialogService* service = Showing()) service->InfoBox(text);
 }
 
 bool ShowTaskMessage(const std::string& title, const std::string& instruction,
@@ -82,11 +90,11 @@ void ProcessMessages() {
 void ReportError(const std::string& message) { InfoBox(message); }
 
 void ViewMessages(const std::string& target) {
-    if (g_service) g_service->ViewMessages(target);
+    if (DialogService* service = Showing()) service->ViewMessages(target);
 }
 
 void ViewTextFile(const std::string& title, const std::string& path) {
-    if (g_service) g_service->ViewTextFile(title, path);
+    if (DialogService* service = Showing()) service->ViewTextFile(title, path);
 }
 
 namespace {
@@ -94,7 +102,7 @@ bool g_progressOpen = false;
 }
 
 ProgressWindow::ProgressWindow() {
-    if (g_progressOpen || !g_service) return;
+    if (g_progressOpen || !Showing()) return;
     dialog_ = g_service->CreateProgressDialog();
     g_progressOpen = dialog_ != nullptr;
 }

@@ -76,6 +76,13 @@ public:
 void SetDialogService(DialogService* service);
 DialogService* TheDialogService();
 
+// The program is ending: its main window was closed while a flow was
+// running. The flow unwinds without showing anything more: every box below
+// answers Cancel unseen, the viewers do not open and no progress window is
+// made. Set back to false by a test's next window.
+void SetProgramEnding(bool ending);
+bool ProgramEnding();
+
 // The application title the boxes carry.
 inline constexpr const char* kApplicationTitle = "Quillon Start Program";
 

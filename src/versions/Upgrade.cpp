@@ -24,11 +24,14 @@ bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
-// Clears the transport's progress callback however the download ends.
+// Clears the transport's callbacks however the download ends.
 class ProgressHookup {
 public:
     explicit ProgressHookup(tAbstractWebAccess& web) : web_(web) {}
-    ~ProgressHookup() { web_.OnProgress = nullptr; }
+    ~ProgressHookup() {
+        web_.OnProgress = nullptr;
+        web_.OnWaiting = nullptr;
+    }
     ProgressHookup(const ProgressHookup&) = delete;
     ProgressHookup& operator=(const ProgressHookup&) = delete;
 
@@ -123,6 +126,8 @@ bool TmbVers::GetUpgrade(const std::string& key) {
             d->SetPosition(position);
             cancel = d->Cancelled();
         };
+        // Cancel takes effect at once, also while the server sends nothing.
+        FWeb->OnWaiting = [d](bool& cancel) { cancel = d->Cancelled(); };
         LogStr("Mbvers.GetUpgrade.fww.getfile");
         try {
             data = FWeb->GetFile(url);
@@ -137,7 +142,7 @@ bool TmbVers::GetUpgrade(const std::string& key) {
         return fail(cancelled ? "Download Cancelled!" : "Download of file failed.");
 
     // The maker's signature, published beside the installer.
-    const std::string signature = FWeb->GetFile(url + ".sig");
+    const std::string signature = FWeb->GetFileAtMost(url + ".sig", kMaxSignatureBytes);
     const SignatureCheck check = CheckInstallerSignature(FMakerKey, data, signature);
     if (check != SignatureCheck::Valid) {
         LogFmt("Mbvers.GetUpgrade.Signature %s refused", {name});

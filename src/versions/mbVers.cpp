@@ -107,7 +107,7 @@ std::string TmbVers::DownloadVerionsFile(bool forced) {
         try {
             // A progress callback belongs to the upgrade's own download only.
             FWeb->OnProgress = nullptr;
-            content = FWeb->GetFile(FUrl + FUrlSuffix);
+            content = FWeb->GetFileAtMost(FUrl + FUrlSuffix, kMaxFormatFileBytes);
             // A proxy's error page, a not-found page without a doctype or a
             // damaged file must not replace a good copy: it would leave the
             // launcher without valid data for the rest of the day.

@@ -212,6 +212,7 @@ bool ParseFault(const std::string& name, Fault& fault) {
         {"crumbs", Fault::Crumbs},
         {"trickle", Fault::Trickle},
         {"no-head", Fault::NoHead},
+        {"silent", Fault::Silent},
     };
     for (const auto& [text, value] : names)
         if (name == text) {
@@ -283,6 +284,13 @@ struct MakerSiteServer::Impl {
                 }
                 f = Fault::None;
             }
+        }
+        if (f == Fault::Silent) {
+            // Holds the request unanswered until the server stops.
+            std::unique_lock<std::mutex> lock(stallMutex);
+            stallWake.wait_for(lock, std::chrono::minutes(2), [this] { return stopping; });
+            res.status = 503;
+            return;
         }
         if (f == Fault::NoHead && req.method == "HEAD") {
             // cpp-httplib answers HEAD through the GET handler; this server

@@ -35,12 +35,15 @@ enum class Fault {
     Trickle,               // the file goes out a few bytes every ~50 ms
     Crumbs,                // every GET sends 4 KiB from where it asked to start, then closes
     NoHead,                // HEAD is refused with 405 Method Not Allowed; GET is answered normally
+    Silent,                // the connection is taken and the request read, and nothing is
+                           // ever answered (a hung proxy, a site that is down behind a live port)
 };
 
 // Parses a fault name as the command line gives it ("none", "no-length",
 // "not-found", "not-found-plain", "bad-gateway", "cut-short", "stall",
 // "redirect-http", "redirect-https", "wrong-name", "huge-length",
-// "drop-once", "drop-once-ignore-range", "trickle", "crumbs", "no-head");
+// "drop-once", "drop-once-ignore-range", "trickle", "crumbs", "no-head",
+// "silent");
 // false for an unknown name.
 bool ParseFault(const std::string& name, Fault& fault);
 
