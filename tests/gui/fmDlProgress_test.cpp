@@ -21,6 +21,7 @@
 #include "config/ConfigData.h"
 #include "net/WebAccess.h"
 #include "net/fmDlProgress.h"
+#include "support/fmTaskDialog.h"
 #include "support/uLogging.h"
 #include "versions/mbVers.h"
 #include "widgets/GradientWidgets.h"
@@ -231,6 +232,63 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     FreeConfig();
     ResetLogging();
     SetDialogService(nullptr);
+}
+
+
+// Cancel pressed while the server sends nothing ends the download there
+// and then, as a cancel, not at the stall limit half a minute later.
+TEST(DlProgressRealTest, CancelWhileTheServerSendsNothingEndsTheDownloadAtOnce) {
+    test::TestPlatform platform;
+    LauncherDialogs dialogs;
+    SetDialogService(&dialogs);
+    const WebTimeouts saved = DefaultWebTimeouts();
+    SetDefaultWebTimeouts(WebTimeouts{});
+    const publish::KeyPair keys = publish::GenerateKeyPair();
+    const std::string installer(256 * 1024, 'i');
+    platform.WriteFile("site/exes/mbvers.dat",
+                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
+                                             "[alerts=msgs]\r\n[end]\r\n", true));
+    platform.WriteFile("site/exes/q.run", installer);
+    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    test::MakerSite site(platform.Root() + "site");
+    // The first bytes come, then nothing.
+    site.SetFault(site::Fault::Stall, "/exes/q.run");
+    ResetLogging();
+    CreateConfig(platform.exePath);
+    ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
+    ASSERT_TRUE(ConfigData->InternetChecks());
+
+    // Once the first bytes show, Cancel; the "Update Failed" box that
+    // follows is closed.
+    bool cancelled = false;
+    std::string failure;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<TTaskDialogForm*>(w); box && box->isVisible()) {
+                failure = "shown";
+                box->reject();
+            }
+            auto* form = qobject_cast<TdlProgressForm*>(w);
+            if (cancelled || !form || !form->isVisible() || Widgets(form)->pbar->value() == 0) continue;
+            cancelled = true;
+            QTest::mouseClick(Widgets(form)->btnCancel, Qt::LeftButton);
+        }
+    });
+    poll.start();
+    EXPECT_FALSE(ConfigData->GetNewVersion());
+    poll.stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_EQ(failure, "shown");
+    EXPECT_EQ(ConfigData->FVersions->FLastError, "Download Cancelled!");
+    EXPECT_EQ(ConfigData->FVersions->FWeb->LastResult().status, WebStatus::Cancelled);
+    EXPECT_FALSE(fs::exists(platform.Root() + "docs/marrowby/q.run"));
+    EXPECT_TRUE(platform.shellCalls.empty());
+    FreeConfig();
+    ResetLogging();
+    SetDialogService(nullptr);
+    SetDefaultWebTimeouts(saved);
 }
 
 }  // namespace
