@@ -39,9 +39,12 @@ private:
 std::string SignatureProblem(SignatureCheck check, const std::string& name) {
     switch (check) {
         case SignatureCheck::NoKey:
-        case SignatureCheck::BadKey:
             return "This copy of the program has no valid key to check Marrowby's signature of an "
                    "installer with,\rso the new version cannot be installed from here.";
+        case SignatureCheck::BadKey:
+            return "The key this copy of the program has to check Marrowby's signature of an "
+                   "installer with is not a valid key,\rso the new version cannot be installed from "
+                   "here.";
         case SignatureCheck::NoSignature:
             return "The installer " + name +
                    " came without Marrowby's signature,\rso it was not started.";
@@ -93,9 +96,10 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     if (!IsPlainFileName(listed) || !IsPlainFileName(name))
         return fail("The versions file names the installer \"" + listed +
                     "\",\rwhich is not a plain file name, so it was not downloaded.");
-    // Without a key nothing downloaded could be trusted: say so before
+    // Without a sound key nothing downloaded could be trusted: say so before
     // fetching anything.
-    if (MakerKeyFromHex(FMakerKey).empty()) return fail(SignatureProblem(SignatureCheck::NoKey, name));
+    const SignatureCheck keyCheck = CheckMakerKey(FMakerKey);
+    if (keyCheck != SignatureCheck::Valid) return fail(SignatureProblem(keyCheck, name));
 
     // 4.
     const std::int32_t size = FWeb->GetFileSize(url);

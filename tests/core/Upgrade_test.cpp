@@ -173,7 +173,7 @@ TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
         const char* instructionStart;
     } cases[] = {
         {"no key configured", "", validSig, "This copy of the program has no valid key"},
-        {"a key that is no key", "12345", validSig, "This copy of the program has no valid key"},
+        {"a key that is no key", "12345", validSig, "The key this copy of the program has"},
         {"no signature file", MakerKeyHex(), "-", "The installer quilo-setup-3.57.0.1.run came without"},
         {"truncated signature", MakerKeyHex(), validSig.substr(0, 40), "The installer quilo-setup-3.57.0.1.run came without"},
         {"signature of another file", MakerKeyHex(), publish::Sign(MakerKeys().privatePem, other),
@@ -194,6 +194,30 @@ TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
         EXPECT_NE(box.content.find("quilo-setup-3.57.0.1.run Install Error"), std::string::npos);
         EXPECT_TRUE(platform.shellCalls.empty());
         EXPECT_FALSE(fs::exists(Target())) << "an unchecked installer is not even saved";
+        FreeConfig();
+    }
+}
+
+// Keys of small order accept a signature of zeros for any file: they are
+// refused as keys before anything is fetched.
+TEST_F(UpgradeTest, DegenerateKeysAreRefusedBeforeAnythingIsDownloaded) {
+    const std::string forged = std::string(1, '\x01') + std::string(63, '\0');
+    PutInstaller("quilo-setup-3.57.0.1.run", installer, false);
+    platform.WriteFile("site/exes/quilo-setup-3.57.0.1.run.sig", forged);
+    for (const char* key : {"0100000000000000000000000000000000000000000000000000000000000000",
+                            "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+                            "0000000000000000000000000000000000000000000000000000000000000080",
+                            "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+                            "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"}) {
+        SCOPED_TRACE(key);
+        dialogs.dialogs.clear();
+        tConfigData& config = Start(key);
+        const std::size_t before = site.Requests().size();
+        EXPECT_FALSE(config.GetNewVersion());
+        EXPECT_NE(FailureBox().instruction.find("is not a valid key"), std::string::npos);
+        EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched with it";
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_FALSE(fs::exists(Target()));
         FreeConfig();
     }
 }
@@ -382,6 +406,38 @@ TEST(InstallerSignatureTest, KeysAreSixtyFourHexDigits) {
     EXPECT_EQ(CheckInstallerSignature("", data, sig), SignatureCheck::NoKey);
     EXPECT_EQ(CheckInstallerSignature(hex, data + "!", sig), SignatureCheck::Mismatch);
     EXPECT_EQ(CheckInstallerSignature(hex, data, ""), SignatureCheck::NoSignature);
+}
+
+TEST(InstallerSignatureTest, SmallOrderKeysAndSignaturesProveNothing) {
+    test::TestPlatform platform;
+    const std::string zeroSignature = std::string(1, '\x01') + std::string(63, '\0');
+    const std::string data = "installer";
+    // The identity and the point of order 2 as keys: the signature (R = the
+    // identity, S = 0) fits every file, so the key itself is refused.
+    EXPECT_EQ(CheckInstallerSignature("01" + std::string(62, '0'), data, zeroSignature), SignatureCheck::BadKey);
+    EXPECT_EQ(CheckInstallerSignature("ec" + std::string(60, 'f') + "7f", data, zeroSignature),
+              SignatureCheck::BadKey);
+    EXPECT_EQ(CheckMakerKey("ec" + std::string(60, 'f') + "7f"), SignatureCheck::BadKey);
+    EXPECT_EQ(CheckMakerKey(MakerKeyHex()), SignatureCheck::Valid);
+    EXPECT_EQ(CheckMakerKey(" "), SignatureCheck::NoKey);
+
+    // A sound key (secret seed 00 01 ... 1f), its real signature of the data,
+    // and a signature of the same data whose R is the identity: it verifies
+    // by the equation, but a signature with a small-order R is refused.
+    const std::string key = "03a107bff3ce10be1d70dd18e74bc09967e4d6309ba50d5f1ddc8664125531b8";
+    auto raw = [](const std::string& hex) {
+        std::string out;
+        for (std::size_t i = 0; i < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return out;
+    };
+    const std::string real = raw(
+        "99815c0da74c87c85124329c5b9dab902f0258d4ced3bb1189fb473530f3b8aa"
+        "bb98cf5d1e907b132babe8c02ba4bcf69259fb111fa761989318c1c2fd2ea70a");
+    const std::string identityR = raw(
+        "0100000000000000000000000000000000000000000000000000000000000000"
+        "b615e4ab5adb687811d861fd76f0f799d5c4a96e439f038d3e103d840aeb4207");
+    EXPECT_EQ(CheckInstallerSignature(key, data, real), SignatureCheck::Valid);
+    EXPECT_EQ(CheckInstallerSignature(key, data, identityR), SignatureCheck::Mismatch);
 }
 
 }  // namespace
