@@ -38,7 +38,9 @@
 # --uninstall removes what the manifest lists: the program files, a default
 # file only while it is as installed (a dosbox.conf the user changed stays),
 # the desktop entry, icon and shortcut, the folders that are then empty, and
-# the manifest. quilo.ini, quilo.log, messages/ and every other file stay.
+# the manifest. It removes only regular files whose folder, links resolved,
+# lies inside <folder>, and desktop files only at the places the installer
+# writes them; other entries are skipped and logged. quilo.ini, quilo.log, messages/ and every other file stay.
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
 # (beside the installer when <folder> cannot take it) and refusals also to
@@ -641,6 +643,31 @@ install() {
   fi
 }
 
+# resolved_inside <path>: the path with the links of its folder resolved,
+# when that folder is the installation folder or lies inside it (whole path
+# components); fails otherwise.
+resolved_inside() {
+  ri_dir=$(cd -- "$(dirname -- "$1")" 2>/dev/null && pwd -P) || return 1
+  case "$ri_dir/" in "$TARGET"/*) ;; *) return 1 ;; esac
+  printf '%s/%s\n' "$ri_dir" "$(basename -- "$1")"
+}
+
+# desktop_place <kind> <path>: true when path is exactly where install_desktop_files
+# writes a desktop file of that kind (entry, icon or shortcut).
+desktop_place() {
+  dp_home=$(data_home)
+  case "$1" in
+    entry) [ "$2" = "$dp_home/applications/$APP_ID.desktop" ] ;;
+    shortcut) [ "$2" = "$(desktop_dir)/$APP_ID.desktop" ] ;;
+    icon)
+      dp_size=${2#"$dp_home/icons/hicolor/"}
+      dp_size=${dp_size%"/apps/$APP_ID.png"}
+      case "$dp_size" in '' | . | .. | */*) return 1 ;; esac
+      [ "$2" = "$dp_home/icons/hicolor/$dp_size/apps/$APP_ID.png" ] ;;
+    *) return 1 ;;
+  esac
+}
+
 # Removes what the manifest lists; everything else in the folder stays.
 uninstall() {
   check_target
@@ -653,37 +680,52 @@ uninstall() {
   removed=0
   kept=""
   made_folder=""
-  # Descriptor 3: the loop's own commands may read standard input.
+  # Descriptor 3: the loop's own commands may read standard input. Anyone
+  # who can write the folder can write the manifest: an entry is removed
+  # only where this installer puts such a file, and only when it is a
+  # regular file; everything else is skipped and logged.
   while IFS='	' read -r kind sum path <&3; do
     case "$kind" in '' | '#'*) continue ;; esac
-    case "$path" in
-      /*) file=$path ;;
-      *)
-        # A manifest path never steps outside the folder.
-        case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
-        file=$TARGET/$path ;;
-    esac
     case "$kind" in
       folder) made_folder=$path; continue ;;
-      default)
-        if [ -f "$file" ] && [ "$(sha256sum <"$file" | cut -d ' ' -f 1)" != "$sum" ]; then
-          log "kept $path (changed since it was installed)"
-          kept="$kept $path"
+      file | default)
+        case "$path" in
+          /* | '') log "skipped $path (not a path inside the folder)"; continue ;;
+        esac
+        case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
+        # The folders on the way may be links: the file goes only when its
+        # folder, links resolved, is the installation folder or inside it.
+        if ! file=$(resolved_inside "$TARGET/$path"); then
+          log "skipped $path (outside the folder)"
           continue
         fi ;;
+      entry | icon | shortcut)
+        if ! desktop_place "$kind" "$path"; then
+          log "skipped $path (not where the installer puts the $kind)"
+          continue
+        fi
+        file=$path ;;
+      *) log "skipped $path (unknown kind \"$kind\")"; continue ;;
     esac
-    if [ -f "$file" ] || [ -L "$file" ]; then
-      rm -f "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
-      removed=$((removed + 1))
-      log "removed $path"
-      # Folders of the installation that are now empty go too.
-      case "$path" in
-        /*) ;;
-        */*)
-          d=$(dirname "$file")
-          while [ "$d" != "$TARGET" ] && rmdir "$d" 2>/dev/null; do d=$(dirname "$d"); done ;;
-      esac
+    if [ -L "$file" ] || { [ -e "$file" ] && [ ! -f "$file" ]; }; then
+      log "skipped $path (not a regular file)"
+      continue
     fi
+    [ -f "$file" ] || continue
+    if [ "$kind" = default ] && [ "$(sha256sum <"$file" | cut -d ' ' -f 1)" != "$sum" ]; then
+      log "kept $path (changed since it was installed)"
+      kept="$kept $path"
+      continue
+    fi
+    rm -f -- "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
+    removed=$((removed + 1))
+    log "removed $path"
+    # Folders of the installation that are now empty go too.
+    case "$kind" in
+      file | default)
+        d=$(dirname -- "$file")
+        while [ "$d" != "$TARGET" ] && rmdir -- "$d" 2>/dev/null; do d=$(dirname -- "$d"); done ;;
+    esac
   done 3<"$manifest"
   rm -f "$manifest"
   log "removed $removed files; done"
