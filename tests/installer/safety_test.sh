@@ -60,6 +60,53 @@ case_uninstall_skips_planted_manifest_entries() {
   expect_grep "$d/quilo-setup.log" "skipped $v/v8 (not where the installer puts the entry)"
 }
 
+# Links planted in the installation folder and beside the installer: no
+# file is written through them.
+case_no_writes_through_planted_links() {
+  local d="$TMP/linked/qv" out="$TMP/linked/outside" rc
+  make_install "$d"
+  mkdir -p "$out"
+  # A folder of the program files linked outside: refused, nothing there.
+  rm -rf "$d/tips"
+  ln -s "$out" "$d/tips"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >"$TMP/linked.out" 2>&1
+  rc=$?
+  [ $rc -eq 3 ] || fail "tips linked outside: exit $rc, 3 expected: $(cat "$TMP/linked.out")"
+  expect_grep "$TMP/linked.out" "\"$d/tips\" is a symbolic link that leads outside"
+  [ -z "$(ls -A "$out")" ] || fail "files were written outside: $(ls -A "$out")"
+  expect_text "$d/QuiloChanges.txt" "$(printf 'Changes of 3.56.0.4\r')"
+  # A link that stays inside the folder is the user's arrangement: followed.
+  rm "$d/tips"
+  mkdir -p "$d/tips-real"
+  ln -s tips-real "$d/tips"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >"$TMP/linked.out" 2>&1 || fail "tips linked inside: exit $?: $(cat "$TMP/linked.out")"
+  expect_same "$d/tips-real/tip0001.htm" "$P/files/tips/tip0001.htm"
+  # The installer's log linked to another file: refused, the file unchanged.
+  local e="$TMP/linked/qv2"
+  make_install "$e"
+  echo 'victim' >"$TMP/linked/victim.log"
+  ln -s "$TMP/linked/victim.log" "$e/quilo-setup.log"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$e" >"$TMP/linked.out" 2>&1
+  rc=$?
+  [ $rc -eq 3 ] || fail "linked log: exit $rc, 3 expected: $(cat "$TMP/linked.out")"
+  expect_grep "$TMP/linked.out" 'is a symbolic link, not the installer'"'"'s log'
+  expect_text "$TMP/linked/victim.log" 'victim'
+  # The log beside the installer (a refusal before the folder is known), in
+  # a folder where someone else planted a link of its name.
+  mkdir -p "$TMP/downloads"
+  cp "$RUN" "$TMP/downloads/setup.run"
+  echo 'victim' >"$TMP/linked/victim2.log"
+  ln -s "$TMP/linked/victim2.log" "$TMP/downloads/quilo-setup.log"
+  "$TMP/downloads/setup.run" --no-such-option >"$TMP/linked.out" 2>&1
+  rc=$?
+  [ $rc -eq 2 ] || fail "bad option: exit $rc, 2 expected"
+  expect_text "$TMP/linked/victim2.log" 'victim'
+  # Without the link the refusal is logged there as before.
+  rm "$TMP/downloads/quilo-setup.log"
+  "$TMP/downloads/setup.run" --no-such-option >/dev/null 2>&1
+  expect_grep "$TMP/downloads/quilo-setup.log" 'failed: unknown argument "--no-such-option"'
+}
+
 # --- run ------------------------------------------------------------------------
 
-run_cases case_uninstall_skips_planted_manifest_entries
+run_cases case_uninstall_skips_planted_manifest_entries case_no_writes_through_planted_links

@@ -12,8 +12,8 @@
 #      anything in <folder> is touched; refuses a folder at or below the
 #      program-files folder ($QUILO_PROGRAM_FILES_DIR, default /opt), from
 #      which the launcher refuses to run; makes <folder> when it is missing;
-#   2. takes an exclusive lock on <folder>/quilo-setup.log, so a second
-#      installer on the same folder refuses instead of mixing files;
+#   2. takes an exclusive lock on <folder> itself, so a second installer on
+#      the same folder refuses instead of mixing files;
 #   3. waits until no process runs <folder>/quilo (bounded);
 #   4. checks the free space, unpacks the payload into a temporary folder
 #      inside <folder> (same file system) and moves each file into place by
@@ -21,7 +21,8 @@
 #      one. Files under "files/" in the payload replace what is there; files
 #      under "defaults/" are laid down only where no file of that name exists
 #      (the user's dosbox.conf stays). Nothing else in <folder> is deleted or
-#      changed;
+#      changed. A folder of the payload that is, in <folder>, a symbolic link
+#      leading outside <folder> is refused (exit 3) before any file moves;
 #   5. on a first install (the folder held no launcher), with --install, or
 #      when an earlier install left its manifest: writes the desktop entry
 #      (${XDG_DATA_HOME:-~/.local/share}/applications/quillon-quilo.desktop)
@@ -44,11 +45,13 @@
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
 # (beside the installer when <folder> cannot take it) and refusals also to
-# standard error, since the user may see neither.
+# standard error, since the user may see neither. The log is never written
+# through a symbolic link; a link in its place in <folder> is refused.
 #
 # Exit codes: 0 done; 2 usage (unknown argument, empty folder name, no home
 # folder); 3 the target cannot be used (not a folder, cannot be made or
-# written, at or below the program-files folder, a line break in its name);
+# written, at or below the program-files folder, a line break in its name,
+# its log or a folder of the program files a link leading outside);
 # 4 the installer file is cut short or damaged; 5 another installer is
 # working on the folder; 6 the launcher did not end within the wait (at once
 # for --uninstall); 7 unpacking or moving files failed; 8 not enough free
@@ -82,9 +85,19 @@ COMMITTED=0  # 1 once the manifest is written: nothing is rolled back after it
 
 # --- messages -------------------------------------------------------------
 
+# Each line is appended by dd with O_NOFOLLOW: a symbolic link planted in
+# the log's place (beside the installer, in a folder others can write, or in
+# the installation folder) is never followed, and the line is then lost.
 log() {
   [ -n "$LOG" ] || return 0
-  printf '%s quilo-setup %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$VERSION" "$*" >>"$LOG" 2>/dev/null || true
+  printf '%s quilo-setup %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$VERSION" "$*" |
+    append_nofollow "$LOG" 2>/dev/null || true
+}
+
+# append_nofollow <file>: appends standard input to the file, made when
+# missing, without following a link in its place.
+append_nofollow() {
+  dd of="$1" oflag=append,nofollow conv=notrunc status=none
 }
 
 # refuse <exit code> <message>: says why on standard error and in the log,
@@ -273,9 +286,12 @@ check_target() {
   # no symbolic links.
   TARGET=$(cd "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
   if [ "$TARGET" = / ]; then TARGET=""; fi
+  if [ -L "$TARGET/$LOG_NAME" ]; then
+    refuse 3 "\"$TARGET/$LOG_NAME\" is a symbolic link, not the installer's log; remove it and start the installer again"
+  fi
   # The temporary folder and the renames need the folder itself writable,
   # not only the log.
-  if [ ! -w "${TARGET:-/}" ] || ! : >>"$TARGET/$LOG_NAME" 2>/dev/null; then
+  if [ ! -w "${TARGET:-/}" ] || ! append_nofollow "$TARGET/$LOG_NAME" </dev/null 2>/dev/null; then
     refuse 3 "the folder \"$dir\" cannot be written"
   fi
   LOG="$TARGET/$LOG_NAME"
@@ -299,10 +315,12 @@ make_target() {
   mkdir -p "$1" 2>/dev/null || refuse 3 "the folder \"$1\" cannot be made"
 }
 
-# One installer per folder: an exclusive lock on the log, held on descriptor
-# 9 until this script ends (the lock goes with the descriptor).
+# One installer per folder: an exclusive lock on the folder itself (its
+# links resolved, opened for reading, so nothing is created or written
+# through a link), held on descriptor 9 until this script ends (the lock
+# goes with the descriptor).
 lock_target() {
-  exec 9>>"$LOG" || refuse 3 "cannot open \"$LOG\""
+  exec 9<"$TARGET/." || refuse 3 "cannot open \"${TARGET:-/}\""
   if ! flock -n 9; then
     # The folder belongs to the installer that holds the lock.
     CREATED=""
@@ -423,7 +441,27 @@ payload_files() {
    [ -f "$PROGRAM" ] && echo "$PROGRAM")
 }
 
+# Refuses the target when a folder the payload puts files in is, inside
+# the installation, a symbolic link that leads outside it: the files would
+# land there, and a later uninstall would remove them there. Links that
+# stay inside are followed as the user made them.
+check_folders_inside() {
+  for part in files defaults; do
+    [ -d "$WORK/$part" ] || continue
+    (cd "$WORK/$part" && find . -mindepth 1 -type d | sed 's|^\./||')
+  done | LC_ALL=C sort -u >"$WORK/folders.list"
+  while IFS= read -r rel; do
+    dest="$TARGET/$rel"
+    { [ -e "$dest" ] || [ -L "$dest" ]; } || continue
+    [ -L "$dest" ] || [ -d "$dest" ] || continue
+    if ! resolved_inside "$dest/." >/dev/null; then
+      refuse 3 "\"$dest\" is a symbolic link that leads outside \"${TARGET:-/}\"; nothing was installed (remove the link and start the installer again)"
+    fi
+  done <"$WORK/folders.list"
+}
+
 install_files() {
+  check_folders_inside
   count=0
   # Paths with a line break would be split by the lists below; the payload
   # is made by the build and has none.
