@@ -24,6 +24,16 @@ bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
+// Whether the installer's name is one of the launcher's own files in the
+// maker's folder, where the installer is saved: the shared settings with
+// the message log, and the versions file's disk copy. Any file the maker
+// ever signed could be served under such a name and would replace it.
+// Letter case is ignored, as the maker's programs ignore it.
+bool IsOwnFileOfMakersFolder(const std::string& name, const std::string& sharedIni,
+                             const std::string& cacheFile) {
+    return SameText(name, ExtractFileName(sharedIni)) || SameText(name, ExtractFileName(cacheFile));
+}
+
 // Clears the transport's progress callback however the download ends.
 class ProgressHookup {
 public:
@@ -96,6 +106,11 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     if (!IsPlainFileName(listed) || !IsPlainFileName(name))
         return fail("The versions file names the installer \"" + listed +
                     "\",\rwhich is not a plain file name, so it was not downloaded.");
+    if (IsOwnFileOfMakersFolder(listed, FSharedIni, FCacheFile) ||
+        IsOwnFileOfMakersFolder(name, FSharedIni, FCacheFile))
+        return fail("The versions file names the installer \"" + listed +
+                    "\",\rwhich is a file of this program in Marrowby's folder, so it was not "
+                    "downloaded.");
     // Without a sound key nothing downloaded could be trusted: say so before
     // fetching anything.
     const SignatureCheck keyCheck = CheckMakerKey(FMakerKey);

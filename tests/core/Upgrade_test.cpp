@@ -238,6 +238,31 @@ TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
     EXPECT_FALSE(fs::exists(platform.Root() + "docs/x.run"));
 }
 
+TEST_F(UpgradeTest, InstallerNamesOfTheLaunchersOwnFilesAreRefused) {
+    platform.WriteFile("docs/marrowby/MBCommon.ini", "[messagelog]\r\nHist2612=1,1,x\r\n");
+    for (const char* name : {"MBCommon.ini", "mbcommon.INI", "mbvers.dat", "MBVERS.DAT"}) {
+        SCOPED_TRACE(name);
+        // Signed by the maker: only the name is wrong.
+        Publish(name, "3.57.0.1");
+        PutInstaller(name, installer, true);
+        dialogs.dialogs.clear();
+        tConfigData& config = Start(MakerKeyHex());
+        const std::string copy = ReadFile(platform.Root() + "docs/marrowby/mbvers.dat");
+        const std::size_t before = site.Requests().size();
+        EXPECT_FALSE(config.GetNewVersion());
+        EXPECT_NE(FailureBox().instruction.find("which is a file of this program in Marrowby's folder"),
+                  std::string::npos);
+        EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched for it";
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_EQ(ReadFile(platform.Root() + "docs/marrowby/MBCommon.ini"),
+                  "[messagelog]\r\nHist2612=1,1,x\r\n");
+        EXPECT_EQ(ReadFile(platform.Root() + "docs/marrowby/mbvers.dat"), copy);
+        FreeConfig();
+        fs::remove(platform.Root() + "site/exes/" + std::string(name));
+        fs::remove(platform.Root() + "site/exes/" + std::string(name) + ".sig");
+    }
+}
+
 TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
     // No installer on the site: the server does not confirm it.
     fs::remove(platform.Root() + "site/exes/quilo-setup-3.57.0.1.run");
