@@ -32,6 +32,10 @@ struct ShellRequest {
     std::string verb;    // empty: the file's default action
     std::string file;    // program, document or URL
     std::string params;  // a Windows-style parameter string
+    // The program's arguments, each one element as it is, never split or
+    // unquoted; when given, params is not used to start the program (it
+    // remains the readable form for logs).
+    std::vector<std::string> args;
     std::string dir;     // working folder; empty for none
     int show = 1;        // SW_SHOWNORMAL
 };

@@ -207,6 +207,7 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     request.verb = "open";
     request.file = target;
     request.params = FInstallerParams;
+    request.args = FInstallerArgs;
     request.dir = "";
     request.show = 1;
     ThePlatform().ShellExecute(request);

@@ -149,6 +149,7 @@ TEST_F(UpgradeTest, AcceptedOfferDownloadsChecksSavesAndStartsTheInstaller) {
     EXPECT_EQ(platform.shellCalls[0].verb, "open");
     EXPECT_EQ(platform.shellCalls[0].file, Target());
     EXPECT_EQ(platform.shellCalls[0].params, "/dir=\"" + platform.Root() + "qv/\"");
+    EXPECT_EQ(platform.shellCalls[0].args, std::vector<std::string>{"/dir=" + platform.Root() + "qv/"});
     EXPECT_EQ(platform.shellCalls[0].show, 1);
 
     const std::vector<std::string> log = Log();
@@ -261,6 +262,19 @@ TEST_F(UpgradeTest, InstallerNamesOfTheLaunchersOwnFilesAreRefused) {
         fs::remove(platform.Root() + "site/exes/" + std::string(name));
         fs::remove(platform.Root() + "site/exes/" + std::string(name) + ".sig");
     }
+}
+
+// A quote in the launcher's folder name would end the quoted folder of a
+// parameter string and let the rest of the name pass as more arguments: the
+// installer gets its folder as one argument, built directly.
+TEST_F(UpgradeTest, AFolderNameWithQuotesReachesTheInstallerAsOneArgument) {
+    const std::string folder = platform.Root() + "q\" --install \"/dir=" + platform.Root() + "elsewhere/qv/";
+    fs::create_directories(folder);
+    platform.exePath = folder + "quilo.exe";
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_TRUE(config.GetNewVersion());
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].args, std::vector<std::string>{"/dir=" + folder});
 }
 
 TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {

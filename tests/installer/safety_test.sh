@@ -107,6 +107,20 @@ case_no_writes_through_planted_links() {
   expect_grep "$TMP/downloads/quilo-setup.log" 'failed: unknown argument "--no-such-option"'
 }
 
+# The launcher passes /dir=<folder>/ as one argument: a folder whose name
+# holds quotes and what looks like more options is that folder, nothing else.
+case_quotes_in_the_folder_name() {
+  local d="$TMP/q\" --install \"/dir=$TMP/elsewhere/qv" rc
+  make_install "$d"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d/" >"$TMP/quotes.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit $rc: $(cat "$TMP/quotes.out")"
+  expect_upgraded "$d"
+  [ ! -e "$TMP/elsewhere" ] || fail "something was made in $TMP/elsewhere"
+  expect_no_desktop_files "$d"
+}
+
 # --- run ------------------------------------------------------------------------
 
-run_cases case_uninstall_skips_planted_manifest_entries case_no_writes_through_planted_links
+run_cases case_uninstall_skips_planted_manifest_entries case_no_writes_through_planted_links \
+  case_quotes_in_the_folder_name
