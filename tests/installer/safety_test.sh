@@ -120,7 +120,33 @@ case_quotes_in_the_folder_name() {
   expect_no_desktop_files "$d"
 }
 
+# Two first installs into two new folders at once write the same desktop
+# files; neither may take the other's temporary files. Twenty rounds make a
+# clash that happens one time in a few show.
+case_two_installers_into_two_folders_at_once() {
+  local round rc_a rc_b a b
+  for round in $(seq 20); do
+    a="$TMP/pair$round/a/qv"
+    b="$TMP/pair$round/b/qv"
+    "$RUN" "/dir=$a" >"$TMP/pair-a.out" 2>&1 &
+    local pid_a=$!
+    "$RUN" "/dir=$b" >"$TMP/pair-b.out" 2>&1 &
+    local pid_b=$!
+    wait "$pid_a"; rc_a=$?
+    wait "$pid_b"; rc_b=$?
+    [ $rc_a -eq 0 ] || fail "round $round, first: exit $rc_a: $(cat "$TMP/pair-a.out")"
+    [ $rc_b -eq 0 ] || fail "round $round, second: exit $rc_b: $(cat "$TMP/pair-b.out")"
+    expect_payload_files "$a"
+    expect_payload_files "$b"
+    [ -f "$ENTRY" ] || fail "round $round: no desktop entry"
+    if ls -A "$(dirname "$ENTRY")" "$(dirname "$ICON")" | grep -q '^\.'; then
+      fail "round $round: temporary files left beside the desktop files"
+    fi
+    [ $FAILS -eq 0 ] || return
+  done
+}
+
 # --- run ------------------------------------------------------------------------
 
 run_cases case_uninstall_skips_planted_manifest_entries case_no_writes_through_planted_links \
-  case_quotes_in_the_folder_name
+  case_quotes_in_the_folder_name case_two_installers_into_two_folders_at_once

@@ -535,15 +535,18 @@ entry_text() {
 }
 
 # put_outside <source file> <destination> <mode> <kind>: puts a desktop file
-# in place through a temporary name, remembers it when it is new (for the
-# rollback) and records it.
+# in place through a temporary file of its own (mktemp: another installer
+# for another folder may write the same desktop files at the same time, and
+# a name planted there is never written through), remembers it when it is
+# new (for the rollback) and records it.
 put_outside() {
   po_dir=$(dirname "$2")
   mkdir -p "$po_dir" 2>"$WORK/outside.err" || refuse_write "$po_dir"
   po_new=1
   [ -e "$2" ] && po_new=0
-  cp "$1" "$2.part" 2>"$WORK/outside.err" && chmod "$3" "$2.part" &&
-    mv -f "$2.part" "$2" 2>>"$WORK/outside.err" || { rm -f "$2.part"; refuse_write "$2"; }
+  po_tmp=$(mktemp "$po_dir/.$(basename "$2").XXXXXX" 2>"$WORK/outside.err") || refuse_write "$2"
+  cat "$1" >"$po_tmp" 2>"$WORK/outside.err" && chmod "$3" "$po_tmp" &&
+    mv -f "$po_tmp" "$2" 2>>"$WORK/outside.err" || { rm -f "$po_tmp"; refuse_write "$2"; }
   if [ "$po_new" = 1 ]; then
     NEW_OUTSIDE="$NEW_OUTSIDE
 $2"
