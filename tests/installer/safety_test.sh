@@ -146,7 +146,46 @@ case_two_installers_into_two_folders_at_once() {
   done
 }
 
+# The removal command the installer prints is pasted into a shell: a folder
+# name with command substitution, quotes or a back quote runs nothing.
+case_printed_removal_command_is_quoted() {
+  local d="$TMP/cmd/Q \$(touch $TMP/pwned1) \`touch $TMP/pwned2\` it's" rc line
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >"$TMP/cmd.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "install: exit $rc: $(cat "$TMP/cmd.out")"
+  cp "$TMP/cmd.out" "$TMP/cmd-install.out"
+  line=$(sed -n 's/^quilo-setup 3.57.0.1: remove it with: //p' "$TMP/cmd.out")
+  [ -n "$line" ] || { fail "no removal command in: $(cat "$TMP/cmd.out")"; return; }
+  (cd "$TMP" && sh -c "$line") >"$TMP/cmd.out" 2>&1 || fail "the printed command failed: $line: $(cat "$TMP/cmd.out")"
+  [ ! -e "$TMP/pwned1" ] && [ ! -e "$TMP/pwned2" ] || fail "the printed command ran a command in the name: $line"
+  [ ! -e "$d" ] || fail "the printed command did not uninstall: $line"
+  expect_grep "$TMP/cmd.out" "removed the folder $d"
+  # The start command is quoted the same way: one word, the launcher.
+  line=$(sed -n 's/^quilo-setup 3.57.0.1: start it .* with: //p' "$TMP/cmd-install.out")
+  local words
+  words=$(cd "$TMP" && sh -c 'eval "set -- $1"; printf "%s|" "$#" "$@"' _ "$line")
+  [ "$words" = "1|$d/quilo|" ] || fail "the start command is not the launcher as one word: $line"
+  [ ! -e "$TMP/pwned1" ] && [ ! -e "$TMP/pwned2" ] || fail "the start command ran a command in the name: $line"
+}
+
+# Folder names that look like options are folders, relative to where the
+# installer is started.
+case_folder_names_like_options() {
+  local name rc
+  mkdir -p "$TMP/cwd"
+  for name in --help - -n; do
+    (cd "$TMP/cwd" && QUILO_SETUP_NO_START=1 "$RUN" "/dir=$name") >"$TMP/opt.out" 2>&1
+    rc=$?
+    [ $rc -eq 0 ] || fail "/dir=$name: exit $rc: $(cat "$TMP/opt.out")"
+    expect_payload_files "$TMP/cwd/$name"
+    (cd "$TMP/cwd" && "$RUN" --uninstall "/dir=$name") >"$TMP/opt.out" 2>&1 || fail "uninstall /dir=$name: exit $?: $(cat "$TMP/opt.out")"
+    [ ! -e "$TMP/cwd/$name" ] || fail "uninstall /dir=$name left the folder"
+  done
+  [ -z "$(ls -A "$TMP/cwd")" ] || fail "something else was made: $(ls -A "$TMP/cwd")"
+}
+
 # --- run ------------------------------------------------------------------------
 
 run_cases case_uninstall_skips_planted_manifest_entries case_no_writes_through_planted_links \
-  case_quotes_in_the_folder_name case_two_installers_into_two_folders_at_once
+  case_quotes_in_the_folder_name case_printed_removal_command_is_quoted case_folder_names_like_options \
+  case_two_installers_into_two_folders_at_once

@@ -158,7 +158,7 @@ WANT_SHORTCUT=0
 WANT_INTEGRATION=0
 
 usage_text() {
-  n=$(basename "$0")
+  n=$(basename -- "$0")
   printf 'usage: sh %s [/dir=<folder>] [--desktop-shortcut] [--install]\n' "$n"
   printf '       sh %s --uninstall [/dir=<folder>]\n' "$n"
   printf '<folder> is the Quillon folder, ~/qv when /dir= is not given.\n'
@@ -196,6 +196,21 @@ parse_arguments() {
     [ -n "${HOME:-}" ] || refuse 2 "no home folder (HOME is not set); name the folder with /dir=<folder>"
     DIR_ARG=$HOME/qv
   fi
+  # A relative folder is taken from the working folder. Written as an
+  # absolute path it can never be read as an option (/dir=--help, /dir=-)
+  # by the commands it is given to.
+  case "$DIR_ARG" in /*) ;; *) DIR_ARG=$(pwd)/$DIR_ARG ;; esac
+}
+
+# shell_quote <text>: the text as one word for a POSIX shell, in single
+# quotes unless it holds only characters no shell treats specially, so a
+# command printed for the user to paste runs nothing hidden in a name.
+shell_quote() {
+  case "$1" in
+    '') printf "''" ;;
+    *[!A-Za-z0-9_./=:,+@%-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
+    *) printf '%s' "$1" ;;
+  esac
 }
 
 # --- the installer file ---------------------------------------------------
@@ -244,10 +259,10 @@ real_path() {
   rp_dir=$1
   while [ ! -d "$rp_dir" ]; do
     case "$rp_dir" in */*) ;; *) rp_dir=$(pwd)/$rp_dir ;; esac
-    rp_rest=/$(basename "$rp_dir")$rp_rest
-    rp_dir=$(dirname "$rp_dir")
+    rp_rest=/$(basename -- "$rp_dir")$rp_rest
+    rp_dir=$(dirname -- "$rp_dir")
   done
-  rp_base=$(cd "$rp_dir" 2>/dev/null && pwd -P) || return 1
+  rp_base=$(cd -- "$rp_dir" 2>/dev/null && pwd -P) || return 1
   [ "$rp_base" = / ] && rp_base=""
   printf '%s\n' "$rp_base$rp_rest"
 }
@@ -284,7 +299,7 @@ check_target() {
   fi
   # The process scan compares with the paths the system reports, which name
   # no symbolic links.
-  TARGET=$(cd "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
+  TARGET=$(cd -- "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
   if [ "$TARGET" = / ]; then TARGET=""; fi
   if [ -L "$TARGET/$LOG_NAME" ]; then
     refuse 3 "\"$TARGET/$LOG_NAME\" is a symbolic link, not the installer's log; remove it and start the installer again"
@@ -304,11 +319,11 @@ check_target() {
 # Two installers on one new folder: only the one whose mkdir made it owns it.
 make_target() {
   top=$1
-  while [ ! -e "$(dirname "$top")" ] && [ ! -L "$(dirname "$top")" ]; do top=$(dirname "$top"); done
-  parent=$(dirname "$top")
+  while [ ! -e "$(dirname -- "$top")" ] && [ ! -L "$(dirname -- "$top")" ]; do top=$(dirname -- "$top"); done
+  parent=$(dirname -- "$top")
   if [ ! -d "$parent" ]; then refuse 3 "\"$parent\" is not a folder"; fi
   if mkdir "$top" 2>/dev/null; then
-    CREATED=$(cd "$top" && pwd -P)
+    CREATED=$(cd -- "$top" && pwd -P)
   elif [ ! -d "$top" ]; then
     refuse 3 "the folder \"$1\" cannot be made: \"$parent\" cannot be written"
   fi
@@ -679,8 +694,8 @@ install() {
   fi
   if [ "$integrate" = 1 ]; then
     say "installed in ${TARGET:-/}"
-    say "start it from the applications menu (Quillon Start Program) or with: $TARGET/$PROGRAM"
-    say "remove it with: sh $SELF --uninstall /dir=\"${TARGET:-/}\""
+    say "start it from the applications menu (Quillon Start Program) or with: $(shell_quote "$TARGET/$PROGRAM")"
+    say "remove it with: sh $(shell_quote "$SELF") --uninstall $(shell_quote "/dir=${TARGET:-/}")"
   fi
 }
 
