@@ -5,6 +5,7 @@
 // installer's start is recorded by the test platform.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -275,6 +276,35 @@ TEST_F(UpgradeTest, AFolderNameWithQuotesReachesTheInstallerAsOneArgument) {
     EXPECT_TRUE(config.GetNewVersion());
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(platform.shellCalls[0].args, std::vector<std::string>{"/dir=" + folder});
+}
+
+// Someone who could write the maker's folder once left a link in the
+// installer's place, pointing to a file the user can write. The user, who
+// cannot write the maker's folder, must not get the installer written over
+// that file (and started from there): the save fails instead.
+TEST_F(UpgradeTest, TheInstallerIsNeverWrittenThroughALinkInItsPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kNobody = 65534;
+    const std::string victim = platform.Root() + "elsewhere/notes.txt";
+    platform.WriteFile("elsewhere/notes.txt", "the user's notes");
+    fs::create_directories(platform.Root() + "docs/marrowby");
+    fs::create_symlink(victim, Target());
+    tConfigData& config = Start(MakerKeyHex());
+    // The user may write the program folder and the file the link names, not
+    // the maker's folder.
+    for (const std::string& dir : {platform.Root(), platform.Root() + "docs", platform.Root() + "docs/marrowby"})
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(platform.Root() + "qv", fs::perms::all);
+    fs::permissions(platform.Root() + "elsewhere", fs::perms::all);
+    fs::permissions(victim, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    ASSERT_EQ(::seteuid(kNobody), 0);
+    const bool started = config.GetNewVersion();
+    ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(ReadFile(victim) == "the user's notes") << "the file the link named was written";
+    EXPECT_TRUE(platform.shellCalls.empty());
+    EXPECT_NE(FailureBox().instruction.find("could not be saved"), std::string::npos);
 }
 
 TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
