@@ -41,7 +41,8 @@
 # the desktop entry, icon and shortcut, the folders that are then empty, and
 # the manifest. It removes only regular files whose folder, links resolved,
 # lies inside <folder>, and desktop files only at the places the installer
-# writes them; other entries are skipped and logged. quilo.ini, quilo.log, messages/ and every other file stay.
+# writes them; other entries are skipped and logged. quilo.ini, quilo.log,
+# messages/ and every other file stay.
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
 # (beside the installer when <folder> cannot take it) and refusals also to
