@@ -27,7 +27,7 @@ if [[ -d /dev/shm && -w /dev/shm ]]; then
   export TMPDIR="$scratch"
 fi
 status=0
-for target in ${FUZZ_TARGETS:-versions message mht ini shortcut peversion textwrap rtf}; do
+for target in ${FUZZ_TARGETS:-versions message mht ini shortcut peversion textwrap rtf point link}; do
   work="$build/corpus/$target"
   rm -rf "$work" && mkdir -p "$work"
   log="$build/fuzz-$target.log"

@@ -1,6 +1,7 @@
 // Hover bands, the drag strip and the tip pane's navigation rule.
 #include "app/MainWindowRules.h"
 
+#include "support/LinkCheck.h"
 #include "support/VexUtils.h"
 
 namespace quilo {
@@ -63,8 +64,9 @@ TipNavigation ClassifyTipNavigation(const std::string& currentTip, const std::st
     if (currentTip.empty()) return TipNavigation::Proceed;
     if (SameText(LocalPathOfUrl(url), currentTip)) return TipNavigation::Proceed;
     std::string lower = LowerCase(url);
-    if (lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
-        lower.rfind("mailto:", 0) == 0)
+    if ((lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 ||
+         lower.rfind("mailto:", 0) == 0) &&
+        IsLinkSafeToOpen(url))
         return TipNavigation::OpenInShell;
     return TipNavigation::Refuse;
 }

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/Platform.h"
+#include "support/LinkCheck.h"
 #include "support/VexFiles.h"
 #include "support/VexUtils.h"
 
@@ -137,6 +138,7 @@ std::string DeleteHint(const std::string& path) {
 }
 
 std::string LinkToOpen(const std::string& url) {
+    if (!IsLinkSafeToOpen(url)) return "";
     const std::string lower = LowerCase(url);
     for (const char* scheme : {"http://", "https://", "mailto:"})
         if (lower.rfind(scheme, 0) == 0 && lower.size() > std::char_traits<char>::length(scheme))

@@ -64,7 +64,8 @@ std::string DeleteHint(const std::string& path);
 
 // The address to hand to the shell for a link clicked in a message: http,
 // https and mailto links as they are, "www." links as http; empty for any
-// other scheme, which the viewer refuses.
+// other scheme and for links IsLinkSafeToOpen refuses (blanks, mail
+// attachments), which the viewer refuses.
 std::string LinkToOpen(const std::string& url);
 
 // The list of one viewer opening and the message it shows.

@@ -35,6 +35,10 @@ struct ShellRequest {
     std::string verb;    // empty: the file's default action
     std::string file;    // program, document or URL
     std::string params;  // a Windows-style parameter string
+    // The program's arguments, each one element as it is, never split or
+    // unquoted; when given, params is not used to start the program (it
+    // remains the readable form for logs).
+    std::vector<std::string> args;
     std::string dir;     // working folder; empty for none
     int show = 1;        // SW_SHOWNORMAL
 };
@@ -81,15 +85,16 @@ public:
     virtual Rect DesktopWorkArea() = 0;
 
     // Opens a file for appending and takes an exclusive lock on it without
-    // waiting; null when it cannot be opened or another program holds the
-    // lock. With create, a missing file is made; an existing file is never
+    // waiting; null when it cannot be opened, is a symbolic link (never
+    // followed), or another program holds the lock. With create, a missing file is made; an existing file is never
     // cut short, so a writer that finds the file locked changes nothing.
     virtual std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) = 0;
 
     // Replaces the file's whole content through a temporary file in the same
-    // folder (the old file's permissions; where a symbolic link points) that
-    // is synced and renamed over it: a crash leaves the old file or the new
-    // one, never part of one. On failure the old file is untouched. The
+    // folder (the old file's permissions) that is synced and renamed over
+    // the name: a crash leaves the old file or the new one, never part of
+    // one. A symbolic link of that name is replaced by the new file, never
+    // written through. On failure the old file is untouched. The
     // temporary files of earlier writes of the same file whose process no
     // longer runs (a write killed before its rename) are removed.
     virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "versions/EdwardsPoint.h"
 
 namespace quilo {
 
@@ -70,11 +71,18 @@ std::string MakerKeyFromHex(const std::string& hex) {
     return out;
 }
 
-SignatureCheck CheckInstallerSignature(const std::string& keyHex, const std::string& installer,
-                                       const std::string& signature) {
+SignatureCheck CheckMakerKey(const std::string& keyHex) {
     if (keyHex.find_first_not_of(" \t\r\n") == std::string::npos) return SignatureCheck::NoKey;
     const std::string raw = MakerKeyFromHex(keyHex);
-    if (raw.empty()) return SignatureCheck::BadKey;
+    if (raw.empty() || !IsPrimeOrderPoint(raw)) return SignatureCheck::BadKey;
+    return SignatureCheck::Valid;
+}
+
+SignatureCheck CheckInstallerSignature(const std::string& keyHex, const std::string& installer,
+                                       const std::string& signature) {
+    const SignatureCheck keyCheck = CheckMakerKey(keyHex);
+    if (keyCheck != SignatureCheck::Valid) return keyCheck;
+    const std::string raw = MakerKeyFromHex(keyHex);
     // Without the crypto library no signature can be checked: the installer
     // is refused as if its signature did not match.
     const Evp& evp = Crypto();
@@ -83,6 +91,7 @@ SignatureCheck CheckInstallerSignature(const std::string& keyHex, const std::str
         EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(raw.data()), raw.size()));
     if (!key) return SignatureCheck::BadKey;
     if (signature.size() != kInstallerSignatureSize) return SignatureCheck::NoSignature;
+    if (IsSmallOrderPoint(std::string_view(signature).substr(0, 32))) return SignatureCheck::Mismatch;
     std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(evp.MD_CTX_new());
     if (!ctx || evp.DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, key.get()) != 1)
         return SignatureCheck::Mismatch;

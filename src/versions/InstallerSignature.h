@@ -16,7 +16,9 @@ inline constexpr std::size_t kMakerKeySize = 32;
 enum class SignatureCheck {
     Valid,
     NoKey,        // no key is configured: nothing can be trusted
-    BadKey,       // the configured key is not 64 hexadecimal digits of a valid key
+    BadKey,       // the configured key is not 64 hexadecimal digits of a valid key: one that
+                  // decodes to a point of the curve's prime-order subgroup, in its one
+                  // canonical encoding (a small-order key would accept forged signatures)
     NoSignature,  // the signature is missing or not 64 bytes long
     Mismatch,     // the signature is not the key's signature of these bytes
 };
@@ -25,6 +27,12 @@ enum class SignatureCheck {
 // letter case); empty when the text is not exactly 64 hexadecimal digits.
 std::string MakerKeyFromHex(const std::string& hex);
 
+// The configured key on its own: NoKey, BadKey or Valid. Checked before
+// anything is downloaded.
+SignatureCheck CheckMakerKey(const std::string& keyHex);
+
+// Refuses, besides what does not verify, a signature whose R is a point of
+// small order (such a signature proves nothing about who made it).
 SignatureCheck CheckInstallerSignature(const std::string& keyHex, const std::string& installer,
                                        const std::string& signature);
 

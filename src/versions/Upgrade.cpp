@@ -24,6 +24,16 @@ bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
+// Whether the installer's name is one of the launcher's own files in the
+// maker's folder, where the installer is saved: the shared settings with
+// the message log, and the versions file's disk copy. Any file the maker
+// ever signed could be served under such a name and would replace it.
+// Letter case is ignored, as the maker's programs ignore it.
+bool IsOwnFileOfMakersFolder(const std::string& name, const std::string& sharedIni,
+                             const std::string& cacheFile) {
+    return SameText(name, ExtractFileName(sharedIni)) || SameText(name, ExtractFileName(cacheFile));
+}
+
 // Clears the transport's callbacks however the download ends.
 class ProgressHookup {
 public:
@@ -42,9 +52,12 @@ private:
 std::string SignatureProblem(SignatureCheck check, const std::string& name) {
     switch (check) {
         case SignatureCheck::NoKey:
-        case SignatureCheck::BadKey:
             return "This copy of the program has no valid key to check Marrowby's signature of an "
                    "installer with,\rso the new version cannot be installed from here.";
+        case SignatureCheck::BadKey:
+            return "The key this copy of the program has to check Marrowby's signature of an "
+                   "installer with is not a valid key,\rso the new version cannot be installed from "
+                   "here.";
         case SignatureCheck::NoSignature:
             return "The installer " + name +
                    " came without Marrowby's signature,\rso it was not started.";
@@ -96,9 +109,15 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     if (!IsPlainFileName(listed) || !IsPlainFileName(name))
         return fail("The versions file names the installer \"" + listed +
                     "\",\rwhich is not a plain file name, so it was not downloaded.");
-    // Without a key nothing downloaded could be trusted: say so before
+    if (IsOwnFileOfMakersFolder(listed, FSharedIni, FCacheFile) ||
+        IsOwnFileOfMakersFolder(name, FSharedIni, FCacheFile))
+        return fail("The versions file names the installer \"" + listed +
+                    "\",\rwhich is a file of this program in Marrowby's folder, so it was not "
+                    "downloaded.");
+    // Without a sound key nothing downloaded could be trusted: say so before
     // fetching anything.
-    if (MakerKeyFromHex(FMakerKey).empty()) return fail(SignatureProblem(SignatureCheck::NoKey, name));
+    const SignatureCheck keyCheck = CheckMakerKey(FMakerKey);
+    if (keyCheck != SignatureCheck::Valid) return fail(SignatureProblem(keyCheck, name));
 
     // 4.
     const std::int32_t size = FWeb->GetFileSize(url);
@@ -193,6 +212,7 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     request.verb = "open";
     request.file = target;
     request.params = FInstallerParams;
+    request.args = FInstallerArgs;
     request.dir = "";
     request.show = 1;
     ThePlatform().ShellExecute(request);

@@ -70,6 +70,7 @@ void TmbVers::InitSharedDir() {
         FSharedDir = WithTrailingBackslash(SpecialFolder(46)) + "marrowby" + kPathSep;
     }
     FInstallerParams = Format("/dir=\"%s\"", {WithTrailingBackslash(exeFolder)});
+    FInstallerArgs = {"/dir=" + WithTrailingBackslash(exeFolder)};
     FCacheFile = FSharedDir + UrlFileName(FUrl);
     FSharedIni = FSharedDir + "MBCommon.ini";
     LogFmt("InitSharedDir: Shared=<%s>", {PathWithMacros(FSharedDir)});

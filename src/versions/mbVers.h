@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "versions/VersionsFormat.h"
@@ -76,6 +77,9 @@ public:
     std::string FSharedIni;
     // Parameters for the upgrade installer: /dir="<program folder>".
     std::string FInstallerParams;
+    // The same as the installer's one argument, /dir=<program folder>, built
+    // directly: a folder name with a quote cannot split it.
+    std::vector<std::string> FInstallerArgs;
     // The alert record selected for offering; -1 for none.
     std::int32_t FAlertIndex = -1;
     // Cached number of alert records; 0 until counted.

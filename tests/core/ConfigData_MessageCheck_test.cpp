@@ -103,6 +103,21 @@ TEST_F(MessageCheckTest, AnAcceptedMessageIsSavedShownAndLogged) {
               "The Marrowby web site was checked and there are no new messages from Marrowby.");
 }
 
+TEST_F(MessageCheckTest, AMessageIsNeverWrittenThroughALinkPlantedInItsPlace) {
+    platform.WriteFile("elsewhere/victim.txt", "not the launcher's");
+    fs::create_directories(platform.Root() + "qv/messages");
+    fs::create_symlink(platform.Root() + "elsewhere/victim.txt", Saved());
+    tConfigData& config = Start();
+    dialogs.answers = {{IdOk, false}};
+    config.AlertMessageCheck(true);
+
+    EXPECT_EQ(ReadFile(platform.Root() + "elsewhere/victim.txt"), "not the launcher's");
+    EXPECT_FALSE(fs::is_symlink(Saved())) << "the link is replaced by the message";
+    EXPECT_EQ(ReadFile(Saved()), kRtf);
+    ASSERT_EQ(dialogs.viewedMessages.size(), 1u);
+    EXPECT_EQ(dialogs.viewedMessageTexts[0], kRtf);
+}
+
 TEST_F(MessageCheckTest, EveryAnswerToTheOffer) {
     struct Case {
         const char* name;

@@ -261,16 +261,24 @@ TEST_F(IniFileTest, UnstorableNamesAndValuesAreRefused) {
     EXPECT_EQ(ReadFile(path), before);
 }
 
-TEST_F(IniFileTest, PermissionsAndSymbolicLinksAreKept) {
+TEST_F(IniFileTest, PermissionsAreKeptAndLinksAreReplacedNotWrittenThrough) {
     Put("[s]\nk=1\n");
     ::chmod(path.c_str(), 0640);
-    std::string link = platform.Root() + "conf/link.ini";
-    fs::create_symlink(path, link);
-    ASSERT_TRUE(IniFile(link).WriteString("s", "k", "2"));
-    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_TRUE(IniFile(path).WriteString("s", "k", "2"));
     EXPECT_EQ(ReadFile(path), "[s]\nk=2\n");
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    // A link in the file's place: the write replaces the link with a file of
+    // its own and leaves the file it pointed to as it was.
+    std::string link = platform.Root() + "conf/link.ini";
+    fs::create_symlink(path, link);
+    ASSERT_TRUE(IniFile(link).WriteString("s", "k", "3"));
+    EXPECT_FALSE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFile(link), "[s]\nk=3\n");
+    EXPECT_EQ(ReadFile(path), "[s]\nk=2\n");
+    EXPECT_EQ(fs::status(link).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                  fs::perms::others_read);
 }
 
 TEST_F(IniFileTest, FailedWriteLeavesTheOriginal) {

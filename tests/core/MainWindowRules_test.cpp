@@ -41,6 +41,9 @@ TEST(TipNavigation, CurrentTipProceedsLinksLeaveOthersAreRefused) {
     EXPECT_EQ(ClassifyTipNavigation(tip, "ftp://host/x"), TipNavigation::Refuse);
     EXPECT_EQ(ClassifyTipNavigation(tip, "file://otherhost/opt/Qv/tips/tip0002.htm"),
               TipNavigation::Refuse);
+    // Web and mail links the shell should not get (see the message links).
+    EXPECT_EQ(ClassifyTipNavigation(tip, "mailto:a@b.c?attach=/etc/passwd"), TipNavigation::Refuse);
+    EXPECT_EQ(ClassifyTipNavigation(tip, "http://x y/"), TipNavigation::Refuse);
 }
 
 TEST(LocalPathOfUrl, DecodesLocalFileUrls) {

@@ -227,6 +227,18 @@ TEST(MessageTexts, OnlyWebAndMailLinksAreOpened) {
         {"http://", ""},
         {"www.", ""},
         {"", ""},
+        // Some mail programs attach the local file an attachment field names.
+        {"mailto:me@a.com?subject=Hi&body=x", "mailto:me@a.com?subject=Hi&body=x"},
+        {"mailto:me@a.com?attach=/home/u/.ssh/id_rsa", ""},
+        {"mailto:me@a.com?subject=Hi&attachment=file:///etc/passwd", ""},
+        {"MAILTO:me@a.com?ATTACH=x", ""},
+        {"mailto:me@a.com?%61ttach=x", ""},
+        {"mailto:me@a.com?subject=a;attachment=x", ""},
+        // Blanks and control characters: no program opens such a link.
+        {"http://x y/", ""},
+        {"https://a.com/\tb", ""},
+        {"www.a.com/\r\n", ""},
+        {"http://a.com/x%20y", "http://a.com/x%20y"},
     };
     for (const auto& [url, open] : cases) EXPECT_EQ(LinkToOpen(url), open) << url;
 }

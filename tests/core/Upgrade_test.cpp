@@ -5,6 +5,7 @@
 // installer's start is recorded by the test platform.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -149,6 +150,7 @@ TEST_F(UpgradeTest, AcceptedOfferDownloadsChecksSavesAndStartsTheInstaller) {
     EXPECT_EQ(platform.shellCalls[0].verb, "open");
     EXPECT_EQ(platform.shellCalls[0].file, Target());
     EXPECT_EQ(platform.shellCalls[0].params, "/dir=\"" + platform.Root() + "qv/\"");
+    EXPECT_EQ(platform.shellCalls[0].args, std::vector<std::string>{"/dir=" + platform.Root() + "qv/"});
     EXPECT_EQ(platform.shellCalls[0].show, 1);
 
     const std::vector<std::string> log = Log();
@@ -173,7 +175,7 @@ TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
         const char* instructionStart;
     } cases[] = {
         {"no key configured", "", validSig, "This copy of the program has no valid key"},
-        {"a key that is no key", "12345", validSig, "This copy of the program has no valid key"},
+        {"a key that is no key", "12345", validSig, "The key this copy of the program has"},
         {"no signature file", MakerKeyHex(), "-", "The installer quilo-setup-3.57.0.1.run came without"},
         {"truncated signature", MakerKeyHex(), validSig.substr(0, 40), "The installer quilo-setup-3.57.0.1.run came without"},
         {"signature of another file", MakerKeyHex(), publish::Sign(MakerKeys().privatePem, other),
@@ -198,6 +200,30 @@ TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
     }
 }
 
+// Keys of small order accept a signature of zeros for any file: they are
+// refused as keys before anything is fetched.
+TEST_F(UpgradeTest, DegenerateKeysAreRefusedBeforeAnythingIsDownloaded) {
+    const std::string forged = std::string(1, '\x01') + std::string(63, '\0');
+    PutInstaller("quilo-setup-3.57.0.1.run", installer, false);
+    platform.WriteFile("site/exes/quilo-setup-3.57.0.1.run.sig", forged);
+    for (const char* key : {"0100000000000000000000000000000000000000000000000000000000000000",
+                            "ecffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f",
+                            "0000000000000000000000000000000000000000000000000000000000000080",
+                            "26e8958fc2b227b045c3f489f2ef98f0d5dfac05d3c63339b13802886d53fc05",
+                            "eeffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff7f"}) {
+        SCOPED_TRACE(key);
+        dialogs.dialogs.clear();
+        tConfigData& config = Start(key);
+        const std::size_t before = site.Requests().size();
+        EXPECT_FALSE(config.GetNewVersion());
+        EXPECT_NE(FailureBox().instruction.find("is not a valid key"), std::string::npos);
+        EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched with it";
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_FALSE(fs::exists(Target()));
+        FreeConfig();
+    }
+}
+
 TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
     for (const char* name : {"../x.run", "..", "sub/x.run", "..\\x.run"}) {
         SCOPED_TRACE(name);
@@ -212,6 +238,73 @@ TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
         FreeConfig();
     }
     EXPECT_FALSE(fs::exists(platform.Root() + "docs/x.run"));
+}
+
+TEST_F(UpgradeTest, InstallerNamesOfTheLaunchersOwnFilesAreRefused) {
+    platform.WriteFile("docs/marrowby/MBCommon.ini", "[messagelog]\r\nHist2612=1,1,x\r\n");
+    for (const char* name : {"MBCommon.ini", "mbcommon.INI", "mbvers.dat", "MBVERS.DAT"}) {
+        SCOPED_TRACE(name);
+        // Signed by the maker: only the name is wrong.
+        Publish(name, "3.57.0.1");
+        PutInstaller(name, installer, true);
+        dialogs.dialogs.clear();
+        tConfigData& config = Start(MakerKeyHex());
+        const std::string copy = ReadFile(platform.Root() + "docs/marrowby/mbvers.dat");
+        const std::size_t before = site.Requests().size();
+        EXPECT_FALSE(config.GetNewVersion());
+        EXPECT_NE(FailureBox().instruction.find("which is a file of this program in Marrowby's folder"),
+                  std::string::npos);
+        EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched for it";
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_EQ(ReadFile(platform.Root() + "docs/marrowby/MBCommon.ini"),
+                  "[messagelog]\r\nHist2612=1,1,x\r\n");
+        EXPECT_EQ(ReadFile(platform.Root() + "docs/marrowby/mbvers.dat"), copy);
+        FreeConfig();
+        fs::remove(platform.Root() + "site/exes/" + std::string(name));
+        fs::remove(platform.Root() + "site/exes/" + std::string(name) + ".sig");
+    }
+}
+
+// A quote in the launcher's folder name would end the quoted folder of a
+// parameter string and let the rest of the name pass as more arguments: the
+// installer gets its folder as one argument, built directly.
+TEST_F(UpgradeTest, AFolderNameWithQuotesReachesTheInstallerAsOneArgument) {
+    const std::string folder = platform.Root() + "q\" --install \"/dir=" + platform.Root() + "elsewhere/qv/";
+    fs::create_directories(folder);
+    platform.exePath = folder + "quilo.exe";
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_TRUE(config.GetNewVersion());
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].args, std::vector<std::string>{"/dir=" + folder});
+}
+
+// Someone who could write the maker's folder once left a link in the
+// installer's place, pointing to a file the user can write. The user, who
+// cannot write the maker's folder, must not get the installer written over
+// that file (and started from there): the save fails instead.
+TEST_F(UpgradeTest, TheInstallerIsNeverWrittenThroughALinkInItsPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t kNobody = 65534;
+    const std::string victim = platform.Root() + "elsewhere/notes.txt";
+    platform.WriteFile("elsewhere/notes.txt", "the user's notes");
+    fs::create_directories(platform.Root() + "docs/marrowby");
+    fs::create_symlink(victim, Target());
+    tConfigData& config = Start(MakerKeyHex());
+    // The user may write the program folder and the file the link names, not
+    // the maker's folder.
+    for (const std::string& dir : {platform.Root(), platform.Root() + "docs", platform.Root() + "docs/marrowby"})
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(platform.Root() + "qv", fs::perms::all);
+    fs::permissions(platform.Root() + "elsewhere", fs::perms::all);
+    fs::permissions(victim, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
+    ASSERT_EQ(::seteuid(kNobody), 0);
+    const bool started = config.GetNewVersion();
+    ASSERT_EQ(::seteuid(0), 0);
+    EXPECT_FALSE(started);
+    EXPECT_TRUE(ReadFile(victim) == "the user's notes") << "the file the link named was written";
+    EXPECT_TRUE(platform.shellCalls.empty());
+    EXPECT_NE(FailureBox().instruction.find("could not be saved"), std::string::npos);
 }
 
 TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
@@ -382,6 +475,38 @@ TEST(InstallerSignatureTest, KeysAreSixtyFourHexDigits) {
     EXPECT_EQ(CheckInstallerSignature("", data, sig), SignatureCheck::NoKey);
     EXPECT_EQ(CheckInstallerSignature(hex, data + "!", sig), SignatureCheck::Mismatch);
     EXPECT_EQ(CheckInstallerSignature(hex, data, ""), SignatureCheck::NoSignature);
+}
+
+TEST(InstallerSignatureTest, SmallOrderKeysAndSignaturesProveNothing) {
+    test::TestPlatform platform;
+    const std::string zeroSignature = std::string(1, '\x01') + std::string(63, '\0');
+    const std::string data = "installer";
+    // The identity and the point of order 2 as keys: the signature (R = the
+    // identity, S = 0) fits every file, so the key itself is refused.
+    EXPECT_EQ(CheckInstallerSignature("01" + std::string(62, '0'), data, zeroSignature), SignatureCheck::BadKey);
+    EXPECT_EQ(CheckInstallerSignature("ec" + std::string(60, 'f') + "7f", data, zeroSignature),
+              SignatureCheck::BadKey);
+    EXPECT_EQ(CheckMakerKey("ec" + std::string(60, 'f') + "7f"), SignatureCheck::BadKey);
+    EXPECT_EQ(CheckMakerKey(MakerKeyHex()), SignatureCheck::Valid);
+    EXPECT_EQ(CheckMakerKey(" "), SignatureCheck::NoKey);
+
+    // A sound key (secret seed 00 01 ... 1f), its real signature of the data,
+    // and a signature of the same data whose R is the identity: it verifies
+    // by the equation, but a signature with a small-order R is refused.
+    const std::string key = "03a107bff3ce10be1d70dd18e74bc09967e4d6309ba50d5f1ddc8664125531b8";
+    auto raw = [](const std::string& hex) {
+        std::string out;
+        for (std::size_t i = 0; i < hex.size(); i += 2) out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+        return out;
+    };
+    const std::string real = raw(
+        "99815c0da74c87c85124329c5b9dab902f0258d4ced3bb1189fb473530f3b8aa"
+        "bb98cf5d1e907b132babe8c02ba4bcf69259fb111fa761989318c1c2fd2ea70a");
+    const std::string identityR = raw(
+        "0100000000000000000000000000000000000000000000000000000000000000"
+        "b615e4ab5adb687811d861fd76f0f799d5c4a96e439f038d3e103d840aeb4207");
+    EXPECT_EQ(CheckInstallerSignature(key, data, real), SignatureCheck::Valid);
+    EXPECT_EQ(CheckInstallerSignature(key, data, identityR), SignatureCheck::Mismatch);
 }
 
 }  // namespace

@@ -224,6 +224,16 @@ TEST_F(LoggingTest, TheFileIsFreeBetweenEntries) {
     EXPECT_TRUE(FreeToLock(LogPath()));
 }
 
+TEST_F(LoggingTest, ALinkInTheLogsPlaceIsNeverFollowed) {
+    platform.WriteFile("elsewhere/victim.txt", "not a log\r\n");
+    fs::create_directories(platform.Root() + "qv");
+    fs::create_symlink(platform.Root() + "elsewhere/victim.txt", LogPath());
+    SetModified(LogPath(), 2026, 12, 13, 8);
+    InitLogging("", true, false);
+    LogStr("entry");
+    EXPECT_EQ(test::ReadFile(platform.Root() + "elsewhere/victim.txt"), "not a log\r\n");
+}
+
 TEST_F(LoggingTest, TheHeapFigureIsGroupedByTheLocale) {
     Start();
     platform.heap = 999;

@@ -59,6 +59,15 @@ TEST_F(HostPlatformTest, StartsAProgramWithItsParametersSplitLikeWindows) {
     EXPECT_EQ(WaitForArgs(), "1\ntwo words\na\"b\nc:\\qv\\\n");
 }
 
+TEST_F(HostPlatformTest, ArgumentsGivenOneByOneAreNeverSplit) {
+    ShellRequest r;
+    r.file = MakeRecorder("quilo-setup.run");
+    r.params = "/dir=\"/a/q\" --install \"/dir=/b/qv/\"";  // only the readable form
+    r.args = {"/dir=/a/q\" --install \"/dir=/b/qv/"};
+    ASSERT_TRUE(host.ShellExecute(r));
+    EXPECT_EQ(WaitForArgs(), "/dir=/a/q\" --install \"/dir=/b/qv/\n");
+}
+
 TEST_F(HostPlatformTest, MissingAndWindowsOnlyProgramsAreNotStarted) {
     ShellRequest r;
     r.file = dir + "missing.exe";

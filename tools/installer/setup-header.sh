@@ -12,8 +12,8 @@
 #      anything in <folder> is touched; refuses a folder at or below the
 #      program-files folder ($QUILO_PROGRAM_FILES_DIR, default /opt), from
 #      which the launcher refuses to run; makes <folder> when it is missing;
-#   2. takes an exclusive lock on <folder>/quilo-setup.log, so a second
-#      installer on the same folder refuses instead of mixing files;
+#   2. takes an exclusive lock on <folder> itself, so a second installer on
+#      the same folder refuses instead of mixing files;
 #   3. waits until no process runs <folder>/quilo (bounded);
 #   4. checks the free space, unpacks the payload into a temporary folder
 #      inside <folder> (same file system) and moves each file into place by
@@ -21,7 +21,8 @@
 #      one. Files under "files/" in the payload replace what is there; files
 #      under "defaults/" are laid down only where no file of that name exists
 #      (the user's dosbox.conf stays). Nothing else in <folder> is deleted or
-#      changed;
+#      changed. A folder of the payload that is, in <folder>, a symbolic link
+#      leading outside <folder> is refused (exit 3) before any file moves;
 #   5. on a first install (the folder held no launcher), with --install, or
 #      when an earlier install left its manifest: writes the desktop entry
 #      (${XDG_DATA_HOME:-~/.local/share}/applications/quillon-quilo.desktop)
@@ -38,15 +39,20 @@
 # --uninstall removes what the manifest lists: the program files, a default
 # file only while it is as installed (a dosbox.conf the user changed stays),
 # the desktop entry, icon and shortcut, the folders that are then empty, and
-# the manifest. quilo.ini, quilo.log, messages/ and every other file stay.
+# the manifest. It removes only regular files whose folder, links resolved,
+# lies inside <folder>, and desktop files only at the places the installer
+# writes them; other entries are skipped and logged. quilo.ini, quilo.log,
+# messages/ and every other file stay.
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
 # (beside the installer when <folder> cannot take it) and refusals also to
-# standard error, since the user may see neither.
+# standard error, since the user may see neither. The log is never written
+# through a symbolic link; a link in its place in <folder> is refused.
 #
 # Exit codes: 0 done; 2 usage (unknown argument, empty folder name, no home
 # folder); 3 the target cannot be used (not a folder, cannot be made or
-# written, at or below the program-files folder, a line break in its name);
+# written, at or below the program-files folder, a line break in its name,
+# its log or a folder of the program files a link leading outside);
 # 4 the installer file is cut short or damaged; 5 another installer is
 # working on the folder; 6 the launcher did not end within the wait (at once
 # for --uninstall); 7 unpacking or moving files failed; 8 not enough free
@@ -80,9 +86,19 @@ COMMITTED=0  # 1 once the manifest is written: nothing is rolled back after it
 
 # --- messages -------------------------------------------------------------
 
+# Each line is appended by dd with O_NOFOLLOW: a symbolic link planted in
+# the log's place (beside the installer, in a folder others can write, or in
+# the installation folder) is never followed, and the line is then lost.
 log() {
   [ -n "$LOG" ] || return 0
-  printf '%s quilo-setup %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$VERSION" "$*" >>"$LOG" 2>/dev/null || true
+  printf '%s quilo-setup %s: %s\n' "$(date '+%Y-%m-%d %H:%M:%S')" "$VERSION" "$*" |
+    append_nofollow "$LOG" 2>/dev/null || true
+}
+
+# append_nofollow <file>: appends standard input to the file, made when
+# missing, without following a link in its place.
+append_nofollow() {
+  dd of="$1" oflag=append,nofollow conv=notrunc status=none
 }
 
 # refuse <exit code> <message>: says why on standard error and in the log,
@@ -143,7 +159,7 @@ WANT_SHORTCUT=0
 WANT_INTEGRATION=0
 
 usage_text() {
-  n=$(basename "$0")
+  n=$(basename -- "$0")
   printf 'usage: sh %s [/dir=<folder>] [--desktop-shortcut] [--install]\n' "$n"
   printf '       sh %s --uninstall [/dir=<folder>]\n' "$n"
   printf '<folder> is the Quillon folder, ~/qv when /dir= is not given.\n'
@@ -181,6 +197,21 @@ parse_arguments() {
     [ -n "${HOME:-}" ] || refuse 2 "no home folder (HOME is not set); name the folder with /dir=<folder>"
     DIR_ARG=$HOME/qv
   fi
+  # A relative folder is taken from the working folder. Written as an
+  # absolute path it can never be read as an option (/dir=--help, /dir=-)
+  # by the commands it is given to.
+  case "$DIR_ARG" in /*) ;; *) DIR_ARG=$(pwd)/$DIR_ARG ;; esac
+}
+
+# shell_quote <text>: the text as one word for a POSIX shell, in single
+# quotes unless it holds only characters no shell treats specially, so a
+# command printed for the user to paste runs nothing hidden in a name.
+shell_quote() {
+  case "$1" in
+    '') printf "''" ;;
+    *[!A-Za-z0-9_./=:,+@%-]*) printf "'%s'" "$(printf '%s' "$1" | sed "s/'/'\\\\''/g")" ;;
+    *) printf '%s' "$1" ;;
+  esac
 }
 
 # --- the installer file ---------------------------------------------------
@@ -229,10 +260,10 @@ real_path() {
   rp_dir=$1
   while [ ! -d "$rp_dir" ]; do
     case "$rp_dir" in */*) ;; *) rp_dir=$(pwd)/$rp_dir ;; esac
-    rp_rest=/$(basename "$rp_dir")$rp_rest
-    rp_dir=$(dirname "$rp_dir")
+    rp_rest=/$(basename -- "$rp_dir")$rp_rest
+    rp_dir=$(dirname -- "$rp_dir")
   done
-  rp_base=$(cd "$rp_dir" 2>/dev/null && pwd -P) || return 1
+  rp_base=$(cd -- "$rp_dir" 2>/dev/null && pwd -P) || return 1
   [ "$rp_base" = / ] && rp_base=""
   printf '%s\n' "$rp_base$rp_rest"
 }
@@ -269,11 +300,14 @@ check_target() {
   fi
   # The process scan compares with the paths the system reports, which name
   # no symbolic links.
-  TARGET=$(cd "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
+  TARGET=$(cd -- "$dir" 2>/dev/null && pwd -P) || refuse 3 "the folder \"$dir\" cannot be opened"
   if [ "$TARGET" = / ]; then TARGET=""; fi
+  if [ -L "$TARGET/$LOG_NAME" ]; then
+    refuse 3 "\"$TARGET/$LOG_NAME\" is a symbolic link, not the installer's log; remove it and start the installer again"
+  fi
   # The temporary folder and the renames need the folder itself writable,
   # not only the log.
-  if [ ! -w "${TARGET:-/}" ] || ! : >>"$TARGET/$LOG_NAME" 2>/dev/null; then
+  if [ ! -w "${TARGET:-/}" ] || ! append_nofollow "$TARGET/$LOG_NAME" </dev/null 2>/dev/null; then
     refuse 3 "the folder \"$dir\" cannot be written"
   fi
   LOG="$TARGET/$LOG_NAME"
@@ -286,21 +320,23 @@ check_target() {
 # Two installers on one new folder: only the one whose mkdir made it owns it.
 make_target() {
   top=$1
-  while [ ! -e "$(dirname "$top")" ] && [ ! -L "$(dirname "$top")" ]; do top=$(dirname "$top"); done
-  parent=$(dirname "$top")
+  while [ ! -e "$(dirname -- "$top")" ] && [ ! -L "$(dirname -- "$top")" ]; do top=$(dirname -- "$top"); done
+  parent=$(dirname -- "$top")
   if [ ! -d "$parent" ]; then refuse 3 "\"$parent\" is not a folder"; fi
   if mkdir "$top" 2>/dev/null; then
-    CREATED=$(cd "$top" && pwd -P)
+    CREATED=$(cd -- "$top" && pwd -P)
   elif [ ! -d "$top" ]; then
     refuse 3 "the folder \"$1\" cannot be made: \"$parent\" cannot be written"
   fi
   mkdir -p "$1" 2>/dev/null || refuse 3 "the folder \"$1\" cannot be made"
 }
 
-# One installer per folder: an exclusive lock on the log, held on descriptor
-# 9 until this script ends (the lock goes with the descriptor).
+# One installer per folder: an exclusive lock on the folder itself (its
+# links resolved, opened for reading, so nothing is created or written
+# through a link), held on descriptor 9 until this script ends (the lock
+# goes with the descriptor).
 lock_target() {
-  exec 9>>"$LOG" || refuse 3 "cannot open \"$LOG\""
+  exec 9<"$TARGET/." || refuse 3 "cannot open \"${TARGET:-/}\""
   if ! flock -n 9; then
     # The folder belongs to the installer that holds the lock.
     CREATED=""
@@ -421,7 +457,27 @@ payload_files() {
    [ -f "$PROGRAM" ] && echo "$PROGRAM")
 }
 
+# Refuses the target when a folder the payload puts files in is, inside
+# the installation, a symbolic link that leads outside it: the files would
+# land there, and a later uninstall would remove them there. Links that
+# stay inside are followed as the user made them.
+check_folders_inside() {
+  for part in files defaults; do
+    [ -d "$WORK/$part" ] || continue
+    (cd "$WORK/$part" && find . -mindepth 1 -type d | sed 's|^\./||')
+  done | LC_ALL=C sort -u >"$WORK/folders.list"
+  while IFS= read -r rel; do
+    dest="$TARGET/$rel"
+    { [ -e "$dest" ] || [ -L "$dest" ]; } || continue
+    [ -L "$dest" ] || [ -d "$dest" ] || continue
+    if ! resolved_inside "$dest/." >/dev/null; then
+      refuse 3 "\"$dest\" is a symbolic link that leads outside \"${TARGET:-/}\"; nothing was installed (remove the link and start the installer again)"
+    fi
+  done <"$WORK/folders.list"
+}
+
 install_files() {
+  check_folders_inside
   count=0
   # Paths with a line break would be split by the lists below; the payload
   # is made by the build and has none.
@@ -495,15 +551,18 @@ entry_text() {
 }
 
 # put_outside <source file> <destination> <mode> <kind>: puts a desktop file
-# in place through a temporary name, remembers it when it is new (for the
-# rollback) and records it.
+# in place through a temporary file of its own (mktemp: another installer
+# for another folder may write the same desktop files at the same time, and
+# a name planted there is never written through), remembers it when it is
+# new (for the rollback) and records it.
 put_outside() {
   po_dir=$(dirname "$2")
   mkdir -p "$po_dir" 2>"$WORK/outside.err" || refuse_write "$po_dir"
   po_new=1
   [ -e "$2" ] && po_new=0
-  cp "$1" "$2.part" 2>"$WORK/outside.err" && chmod "$3" "$2.part" &&
-    mv -f "$2.part" "$2" 2>>"$WORK/outside.err" || { rm -f "$2.part"; refuse_write "$2"; }
+  po_tmp=$(mktemp "$po_dir/.$(basename "$2").XXXXXX" 2>"$WORK/outside.err") || refuse_write "$2"
+  cat "$1" >"$po_tmp" 2>"$WORK/outside.err" && chmod "$3" "$po_tmp" &&
+    mv -f "$po_tmp" "$2" 2>>"$WORK/outside.err" || { rm -f "$po_tmp"; refuse_write "$2"; }
   if [ "$po_new" = 1 ]; then
     NEW_OUTSIDE="$NEW_OUTSIDE
 $2"
@@ -636,9 +695,34 @@ install() {
   fi
   if [ "$integrate" = 1 ]; then
     say "installed in ${TARGET:-/}"
-    say "start it from the applications menu (Quillon Start Program) or with: $TARGET/$PROGRAM"
-    say "remove it with: sh $SELF --uninstall /dir=\"${TARGET:-/}\""
+    say "start it from the applications menu (Quillon Start Program) or with: $(shell_quote "$TARGET/$PROGRAM")"
+    say "remove it with: sh $(shell_quote "$SELF") --uninstall $(shell_quote "/dir=${TARGET:-/}")"
   fi
+}
+
+# resolved_inside <path>: the path with the links of its folder resolved,
+# when that folder is the installation folder or lies inside it (whole path
+# components); fails otherwise.
+resolved_inside() {
+  ri_dir=$(cd -- "$(dirname -- "$1")" 2>/dev/null && pwd -P) || return 1
+  case "$ri_dir/" in "$TARGET"/*) ;; *) return 1 ;; esac
+  printf '%s/%s\n' "$ri_dir" "$(basename -- "$1")"
+}
+
+# desktop_place <kind> <path>: true when path is exactly where install_desktop_files
+# writes a desktop file of that kind (entry, icon or shortcut).
+desktop_place() {
+  dp_home=$(data_home)
+  case "$1" in
+    entry) [ "$2" = "$dp_home/applications/$APP_ID.desktop" ] ;;
+    shortcut) [ "$2" = "$(desktop_dir)/$APP_ID.desktop" ] ;;
+    icon)
+      dp_size=${2#"$dp_home/icons/hicolor/"}
+      dp_size=${dp_size%"/apps/$APP_ID.png"}
+      case "$dp_size" in '' | . | .. | */*) return 1 ;; esac
+      [ "$2" = "$dp_home/icons/hicolor/$dp_size/apps/$APP_ID.png" ] ;;
+    *) return 1 ;;
+  esac
 }
 
 # Removes what the manifest lists; everything else in the folder stays.
@@ -653,37 +737,52 @@ uninstall() {
   removed=0
   kept=""
   made_folder=""
-  # Descriptor 3: the loop's own commands may read standard input.
+  # Descriptor 3: the loop's own commands may read standard input. Anyone
+  # who can write the folder can write the manifest: an entry is removed
+  # only where this installer puts such a file, and only when it is a
+  # regular file; everything else is skipped and logged.
   while IFS='	' read -r kind sum path <&3; do
     case "$kind" in '' | '#'*) continue ;; esac
-    case "$path" in
-      /*) file=$path ;;
-      *)
-        # A manifest path never steps outside the folder.
-        case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
-        file=$TARGET/$path ;;
-    esac
     case "$kind" in
       folder) made_folder=$path; continue ;;
-      default)
-        if [ -f "$file" ] && [ "$(sha256sum <"$file" | cut -d ' ' -f 1)" != "$sum" ]; then
-          log "kept $path (changed since it was installed)"
-          kept="$kept $path"
+      file | default)
+        case "$path" in
+          /* | '') log "skipped $path (not a path inside the folder)"; continue ;;
+        esac
+        case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
+        # The folders on the way may be links: the file goes only when its
+        # folder, links resolved, is the installation folder or inside it.
+        if ! file=$(resolved_inside "$TARGET/$path"); then
+          log "skipped $path (outside the folder)"
           continue
         fi ;;
+      entry | icon | shortcut)
+        if ! desktop_place "$kind" "$path"; then
+          log "skipped $path (not where the installer puts the $kind)"
+          continue
+        fi
+        file=$path ;;
+      *) log "skipped $path (unknown kind \"$kind\")"; continue ;;
     esac
-    if [ -f "$file" ] || [ -L "$file" ]; then
-      rm -f "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
-      removed=$((removed + 1))
-      log "removed $path"
-      # Folders of the installation that are now empty go too.
-      case "$path" in
-        /*) ;;
-        */*)
-          d=$(dirname "$file")
-          while [ "$d" != "$TARGET" ] && rmdir "$d" 2>/dev/null; do d=$(dirname "$d"); done ;;
-      esac
+    if [ -L "$file" ] || { [ -e "$file" ] && [ ! -f "$file" ]; }; then
+      log "skipped $path (not a regular file)"
+      continue
     fi
+    [ -f "$file" ] || continue
+    if [ "$kind" = default ] && [ "$(sha256sum <"$file" | cut -d ' ' -f 1)" != "$sum" ]; then
+      log "kept $path (changed since it was installed)"
+      kept="$kept $path"
+      continue
+    fi
+    rm -f -- "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
+    removed=$((removed + 1))
+    log "removed $path"
+    # Folders of the installation that are now empty go too.
+    case "$kind" in
+      file | default)
+        d=$(dirname -- "$file")
+        while [ "$d" != "$TARGET" ] && rmdir -- "$d" 2>/dev/null; do d=$(dirname -- "$d"); done ;;
+    esac
   done 3<"$manifest"
   rm -f "$manifest"
   log "removed $removed files; done"

@@ -132,8 +132,11 @@ bool HostPlatform::ShellExecute(const ShellRequest& request) {
     if (!info.exists()) return false;
 
     QStringList args;
-    for (const std::string& a : SplitCommandLine(request.params))
-        args << QString::fromLocal8Bit(a.c_str());
+    if (!request.args.empty()) {
+        for (const std::string& a : request.args) args << QString::fromLocal8Bit(a.c_str());
+    } else {
+        for (const std::string& a : SplitCommandLine(request.params)) args << QString::fromLocal8Bit(a.c_str());
+    }
     QString workDir = QString::fromLocal8Bit(request.dir.c_str());
 
     bool isOpenVerb = request.verb.empty() || request.verb == "open";

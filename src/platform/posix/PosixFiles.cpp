@@ -72,8 +72,10 @@ private:
 // every other open of the file, in this process or another, and closing the
 // descriptor releases it. The file is never truncated, so creating a file
 // that another program has just made and locked leaves its content alone.
+// A symbolic link in the file's place is not followed (O_NOFOLLOW): whoever
+// planted it would otherwise choose the file the lines are appended to.
 std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) {
-    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | (create ? O_CREAT : 0);
+    int flags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0);
     int fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0) return nullptr;
     int locked;
@@ -156,14 +158,14 @@ void RemoveStaleTemps(const std::string& folder, const std::string& base) {
 }  // namespace
 
 ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes) {
-    // Write where a symbolic link points, so that the link itself stays.
-    std::string target = fileName;
-    if (char* real = ::realpath(fileName.c_str(), nullptr)) {
-        target = real;
-        std::free(real);
-    }
+    // Nothing is written through a symbolic link: the rename below replaces
+    // a link of that name with the new file and leaves whatever it pointed
+    // to alone (a link planted in a folder that others can write would
+    // otherwise choose the file that gets written). A regular file keeps its
+    // permissions; a new file, or one in place of a link, gets 0644.
+    const std::string& target = fileName;
     struct stat st {};
-    bool existed = ::stat(target.c_str(), &st) == 0;
+    bool existed = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 
     std::size_t slash = target.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
