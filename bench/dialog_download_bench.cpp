@@ -24,6 +24,7 @@
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 #include "net/fmDlProgress.h"
+#include "platform/host/EventLoopWait.h"
 #include "widgets/Widgets.h"
 
 using quilo::bench::CurlSeconds;
@@ -37,6 +38,8 @@ int main(int argc, char** argv) {
     const std::size_t bytes = mib * 1024 * 1024;
 
     quilo::test::TestPlatform platform;
+    // The download waits as in the program: the window's event loop turns.
+    quilo::test::TestPlatform::SetWaiter(&quilo::WaitTurningEvents, &quilo::WakeEventLoop);
     platform.WriteFile("site/exes/setup.run", quilo::bench::RandomBytes(bytes));
     // Serves the folder on 127.0.0.1 and points the transport's trust at it.
     quilo::test::MakerSite site(platform.Root() + "site");

@@ -12,12 +12,21 @@
 # notes) and keeps a log of yesterday, which the first start replaces; the
 # second start continues the day's log and reads the day's copy of the
 # versions file instead of downloading it.
+# FAULT=<name> makes the site play one of its faults for every request
+# (tools/site: FAULT=silent takes each connection and never answers, FAULT=
+# stall sends the first bytes and then nothing): the window must answer all
+# the same. MODE=menuhover measures instead, with the start-up checks
+# switched off, how soon the window answers while "Check for quilo.exe
+# program update", chosen from the Settings menu 300 ms after the window
+# appeared, waits for the site (the figure runs from the command's start).
 # Runs under Xvfb when there is no display (the probe moves the X pointer).
 # Uses the release build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
 N=${N:-9}
+FAULT=${FAULT:-none}
+MODE=${MODE:-hover}
 cmake --preset release >/dev/null
 cmake --build --preset release --target startup_probe_quilo quilo-publish maker_site >/dev/null
 BUILD="$ROOT/build/release"
@@ -53,7 +62,7 @@ hist2612=1/1/2000,30,New lottery history update,,,
 [end]
 EOT
 "$BUILD/tools/publish/quilo-publish" site "$SRC" "$WORK/www" >/dev/null
-"$BUILD/tools/maker_site" "$WORK/www" --port 0 --ca-file "$WORK/ca.pem" >"$WORK/site.log" 2>&1 </dev/null &
+"$BUILD/tools/maker_site" "$WORK/www" --port 0 --ca-file "$WORK/ca.pem" --fault "$FAULT" >"$WORK/site.log" 2>&1 </dev/null &
 PIDS+=($!)
 HOST=""
 for _ in $(seq 100); do
@@ -72,7 +81,7 @@ mkdir -p -m 700 "$XDG_RUNTIME_DIR"
 
 median() { sort -n | awk '{a[NR]=$1} END {if (NR%2) print a[(NR+1)/2]; else print (a[NR/2]+a[NR/2+1])/2}'; }
 run() {  # run <installation> <docs folder>
-  QUILO_COMMON_DOCS_DIR="$2" "$1/quilo" "$(date +%s%6N)" hover
+  QUILO_COMMON_DOCS_DIR="$2" "$1/quilo" "$(date +%s%6N)" "$MODE"
 }
 
 : >"$WORK/first.txt"; : >"$WORK/later.txt"
@@ -83,12 +92,13 @@ for i in $(seq "$N"); do
   cp "$BUILD/bench/startup_probe_quilo" "$dir/quilo"
   printf '[quilo]\r\nmakerkey=%s\r\nlastversion=%s\r\n' \
     "$(sed -n 's/^makerkey=//p' "$ROOT/demo/quilo.ini" | tr -d '\r')" "$VERSION" > "$dir/quilo.ini"
+  if [[ "$MODE" == menuhover ]]; then printf 'checkinternet=0\r\n' >> "$dir/quilo.ini"; fi
   printf 'an earlier day\r\n' > "$dir/quilo.log"
   touch -d yesterday "$dir/quilo.log"
   run "$dir" "$docs" >>"$WORK/first.txt"
   run "$dir" "$docs" >>"$WORK/later.txt"
 done
-[[ -f "$WORK/docs1/marrowby/mbvers.dat" ]] || echo "warning: no versions copy was saved" >&2
+[[ "$FAULT" != none || -f "$WORK/docs1/marrowby/mbvers.dat" ]] || echo "warning: no versions copy was saved" >&2
 
 report() {  # report <name> <file>
   local a i
@@ -97,6 +107,6 @@ report() {  # report <name> <file>
   printf '%-12s answered %s ms after the first expose (median of %s; start-up work began at %s ms; all: %s)\n' \
     "$1" "$a" "$(grep -c answered_ms "$2")" "$i" "$(grep answered_ms "$2" | awk '{printf "%s ", $2}')"
 }
-echo "site: https://$HOST, version $VERSION, rounds: $N"
+echo "site: https://$HOST ($FAULT), version $VERSION, mode $MODE, rounds: $N"
 report "first start" "$WORK/first.txt"
 report "later start" "$WORK/later.txt"

@@ -15,6 +15,14 @@
 // the panel is painted in its hover colour (white), then ends. It also prints
 // when the start-up work (the posted idle call on the window) began, so a
 // run in which the hover was answered before that work can be told apart.
+// It ends the process at once, also while a transfer still waits for a site
+// that does not answer.
+//
+// With "menuhover" as argv[2] the same is measured while a check chosen from
+// the Settings menu waits ("Check for quilo.exe program update", started
+// 300 ms after the first expose): the pointer is moved as the command
+// starts, and the figure is the time from that moment.
+#include <QAction>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -94,7 +102,9 @@ public:
             answered_ = true;
             std::printf("idle_ms %.2f\nanswered_ms %.2f\n", idleAt_, MillisSince(exposed_));
             std::fflush(stdout);
-            QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+            // The flow that waits may be held by a silent site for half a
+            // minute: the probe has its figure and ends here.
+            std::_Exit(0);
         }
         return false;
     }
@@ -192,7 +202,8 @@ private:
 
 int main(int argc, char** argv) {
     long long start = argc > 1 ? std::stoll(argv[1]) : NowMicros();
-    const bool hover = argc > 2 && std::strcmp(argv[2], "hover") == 0;
+    const bool menuHover = argc > 2 && std::strcmp(argv[2], "menuhover") == 0;
+    const bool hover = menuHover || (argc > 2 && std::strcmp(argv[2], "hover") == 0);
     // PROBE_STEPS=1: the time of each step of the start, for finding where
     // it goes.
     const bool steps = std::getenv("PROBE_STEPS") != nullptr;
@@ -238,7 +249,22 @@ int main(int argc, char** argv) {
         hoverWatch = std::make_unique<HoverWatch>(window.get(), panel);
         panel->installEventFilter(hoverWatch.get());
         window->installEventFilter(hoverWatch.get());
-        watch.onExposed = [&hoverWatch](long long at) { hoverWatch->Exposed(at); };
+        if (menuHover) {
+            QWidget* form = window.get();
+            watch.onExposed = [&hoverWatch, form](long long) {
+                QTimer::singleShot(300, form, [&hoverWatch, form] {
+                    auto* command = form->findChild<QAction*>(QStringLiteral("CheckforQuiloexeprogramupdate1"));
+                    if (!command) {
+                        std::fprintf(stderr, "no update command\n");
+                        std::_Exit(2);
+                    }
+                    hoverWatch->Exposed(NowMicros());
+                    command->trigger();
+                });
+            };
+        } else {
+            watch.onExposed = [&hoverWatch](long long at) { hoverWatch->Exposed(at); };
+        }
     }
 #endif
     window->show();

@@ -30,7 +30,8 @@ int Usage() {
                  "usage: maker_site <folder> [--port N] [--ca-file PATH] [--fault NAME] [--write-timeout SECONDS]\n"
                  "       [--rate KIB]\n"
                  "faults: none no-length not-found not-found-plain bad-gateway cut-short stall redirect-http\n"
-                 "        redirect-https wrong-name huge-length drop-once drop-once-ignore-range trickle crumbs no-head\n");
+                 "        redirect-https wrong-name huge-length drop-once drop-once-ignore-range trickle crumbs no-head\n"
+                 "        silent\n");
     return 2;
 }
 
