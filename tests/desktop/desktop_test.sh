@@ -59,8 +59,11 @@ export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM
 
+# -noreset: the server stays as it is when its last client leaves (an xprop
+# probe, a window manager restarting), so the launcher never connects into a
+# reset.
 exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 XVFB=$!
 exec 5>&-
 for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
