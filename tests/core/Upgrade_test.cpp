@@ -198,15 +198,35 @@ TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
     }
 }
 
+TEST_F(UpgradeTest, AnInstallerInAFolderOfTheUpgradeFolderIsSavedUnderItsOwnName) {
+    Publish("quilo/v3/setup-3.57.run", "3.57.0.1");
+    PutInstaller("quilo/v3/setup-3.57.run", installer, true);
+    dialogs.answers = {{IdYes, false}};
+    tConfigData& config = Start(MakerKeyHex());
+
+    EXPECT_TRUE(doCheckUpgrade(config, false));
+
+    const auto requests = site.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const site::SeenRequest& r) {
+        return r.method == "GET" && r.path == "/exes/quilo/v3/setup-3.57.run";
+    }));
+    ASSERT_EQ(dialogs.progress.size(), 1u);
+    EXPECT_EQ(dialogs.progress[0].fileName, "setup-3.57.run");
+    EXPECT_EQ(ReadFile(Target("setup-3.57.run")), installer);
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].file, Target("setup-3.57.run"));
+}
+
 TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
-    for (const char* name : {"../x.run", "..", "sub/x.run", "..\\x.run"}) {
+    for (const char* name : {"../x.run", "..", "sub/../x.run", "./x.run", "sub/./x.run", "/x.run",
+                             "sub//x.run", "sub/", "..\\x.run", "sub\\x.run", "sub/a\tb/x.run", "sub/x\x01.run"}) {
         SCOPED_TRACE(name);
         Publish(name, "3.57.0.1");
         dialogs.dialogs.clear();
         tConfigData& config = Start(MakerKeyHex());
         const std::size_t before = site.Requests().size();
         EXPECT_FALSE(config.GetNewVersion());
-        EXPECT_NE(FailureBox().instruction.find("not a plain file name"), std::string::npos);
+        EXPECT_NE(FailureBox().instruction.find("which is not a file below the upgrade folder"), std::string::npos);
         EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched for it";
         EXPECT_TRUE(platform.shellCalls.empty());
         FreeConfig();
