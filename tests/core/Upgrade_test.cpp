@@ -349,6 +349,31 @@ TEST_F(UpgradeTest, AnEarlierInstallerThatStillRunsAsAScriptIsKept) {
     EXPECT_EQ(ReadFile(Target()), installer);
 }
 
+TEST_F(UpgradeTest, ADownloadThatEndsShortFailsAndNamesTheFile) {
+    site.SetFault(site::Fault::CutShort, "/exes/quilo-setup-3.57.0.1.run");
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_FALSE(config.GetNewVersion());
+    EXPECT_EQ(FailureBox().instruction, "Download of file failed.");
+    EXPECT_EQ(dialogs.dialogs.back().content,
+              "Please advise Marrowby by email, bugs@marrowby.com, of this problem. \nMake the email "
+              "subject line read quilo-setup-3.57.0.1.run Install Error.");
+    EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_TRUE(platform.shellCalls.empty());
+}
+
+TEST_F(UpgradeTest, AnEarlierInstallerThatWillNotGoIsTriedFiveTimesAndTheUpgradeGoesOn) {
+    // Whatever holds it puts it back after every delete.
+    platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", "old installer");
+    platform.onSleep = [this](int) {
+        if (!fs::exists(Target())) platform.WriteFile(Target(), "old installer");
+    };
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_TRUE(config.GetNewVersion());
+    EXPECT_TRUE(Contains(Log(), "Installer " + Target() + " Failed to delete (tries: 5)."));
+    EXPECT_EQ(ReadFile(Target()), installer);
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
+}
+
 TEST_F(UpgradeTest, OneDownloadAtATime) {
     tConfigData& config = Start(MakerKeyHex());
     bool tried = false;

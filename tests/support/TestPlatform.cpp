@@ -100,6 +100,7 @@ bool TestPlatform::MakeExecutable(const std::string& path) { return posix::MakeE
 void TestPlatform::Sleep(int milliseconds) {
     sleeps.push_back(milliseconds);
     Advance(milliseconds);
+    if (onSleep) onSleep(milliseconds);
 }
 
 ScriptedDialogs::ScriptedDialogs() { SetDialogService(this); }

@@ -50,6 +50,8 @@ public:
     // Every file replaced through ReplaceFile, in order (failed ones too).
     std::vector<std::string> replaced;
     std::vector<int> sleeps;
+    // Called after each Sleep has been recorded (what happens meanwhile).
+    std::function<void(int)> onSleep;
 
     // The clock: a fixed moment that Sleep advances.
     void SetUtc(const DateTime& utc);
