@@ -26,7 +26,7 @@ WORK=$(mktemp -d)
 XVFB=""
 trap 'rm -rf "$WORK"; [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true' EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
-  Xvfb :96 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb :96 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   XVFB=$!
   export DISPLAY=:96
   for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done

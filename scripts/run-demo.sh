@@ -71,11 +71,13 @@ cleanup() {
 }
 trap cleanup EXIT
 # The server names its display once it listens; one that does not answer
-# within five seconds is replaced (up to three tries).
+# within five seconds is replaced (up to three tries). -noreset: without it
+# the server resets when its last client leaves (the xdpyinfo probe below),
+# and a launcher that connects during that reset finds no display.
 display_up=""
 for _ in 1 2 3; do
   exec 5>"$RUN/display"
-  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   XVFB=$!
   exec 5>&-
   for _ in $(seq 100); do [[ -s "$RUN/display" ]] && break; sleep 0.05; done

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Makes the pictures of the README: runs the sample (scripts/run-demo.sh,
-# which drives the real launcher under Xvfb and saves its screenshots in
+# which drives the real launcher under Xvfb, started with -noreset so the
+# launcher never connects while the server resets, and saves its screenshots in
 # build/demo-run/) and copies each picture to docs/screenshots/ as an 8-bit
 # PNG (256 colours), small enough to keep in the repository. Run it without
 # a display (unset DISPLAY), so the run is driven and photographed.

@@ -12,7 +12,10 @@ class tConfigData;
 // versions file first and tells the user when there is no upgrade or the
 // site cannot be reached; silent (at start) only logs those outcomes. True
 // when the user accepted and the installer has been started: the main
-// window must close.
+// window must close. The check has no window of its own, so it logs
+// "doCheckUpgrade.done" and the caller closes after it; closing logs
+// nothing and the program ends only once the handlers have returned, so the
+// log reads as if the window had been closed first.
 bool doCheckUpgrade(tConfigData& config, bool interactive);
 
 // The start-up work after the window is shown: the Internet checks when

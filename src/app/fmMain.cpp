@@ -120,8 +120,10 @@ void TMainForm::FormCreate() {
     miEditDosboxConf_->setVisible(ThePlatform().IsWow64());
 
     // 11. The start-up work runs on the first idle moment after the window
-    // has been painted (see eventFilter); should the window never be exposed,
-    // it runs a little later all the same.
+    // has been painted (see eventFilter); should the window never be exposed
+    // (started minimised, on another workspace, a display that maps nothing),
+    // it runs a little later all the same: the checks run once in every
+    // process, as on Windows, where the idle moment comes shown or not.
     idleInstalled_ = true;
     QTimer::singleShot(3000, this, &TMainForm::DoIdle);
 

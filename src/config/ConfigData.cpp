@@ -209,7 +209,10 @@ void tConfigData::AlertMessageCheck(bool interactive) {
                    "offered again the next time the program checks for messages.");
         return;
     }
-    // Saved where "Browse PAST MESSAGES" finds it, then shown from there.
+    // Saved where "Browse PAST MESSAGES" finds it, then shown from there,
+    // with the trailer that gives the viewer the message's title (a message
+    // that carries one of its own keeps it).
+    if (text.find("|Parameters|") == std::string::npos) text += SavedMessageTrailer(*FVersions);
     std::string folder = MessageFolder();
     EnsureDirExists(folder);
     const std::string path = WithTrailingBackslash(folder) + LowerCase(id) + ".rtf";

@@ -207,6 +207,15 @@ std::string AlertId(const std::string& alerts, int index) {
     return SplitOff(rest, "=");
 }
 
+std::string SavedMessageTrailer(const std::string& alerts, int index) {
+    if (index < 0) return "";
+    std::string rest = GetAlertRecord(alerts, index);
+    SplitOff(rest, "=");
+    std::string title = QuotedField(rest, ',', 3);
+    if (title.find(',') != std::string::npos) title = '"' + title + '"';
+    return "|Parameters|" + QuotedField(rest, ',', 1) + "," + QuotedField(rest, ',', 2) + "," + title;
+}
+
 bool MarkAlertHandled(const std::string& alerts, int index, const std::string& sharedIni) {
     if (index < 0) return false;
     std::string rest = GetAlertRecord(alerts, index);
@@ -258,6 +267,10 @@ bool AlertAvailable(TmbVers& vers) {
 std::string AlertTitle(const TmbVers& vers) { return AlertTitle(vers.FAlerts, vers.FAlertIndex); }
 
 std::string AlertId(const TmbVers& vers) { return AlertId(vers.FAlerts, vers.FAlertIndex); }
+
+std::string SavedMessageTrailer(const TmbVers& vers) {
+    return SavedMessageTrailer(vers.FAlerts, vers.FAlertIndex);
+}
 
 bool MarkAlertHandled(const TmbVers& vers) {
     return MarkAlertHandled(vers.FAlerts, vers.FAlertIndex, vers.FSharedIni);

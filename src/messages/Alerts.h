@@ -57,6 +57,11 @@ int FirstAvailableAlert(const std::string& alerts, std::int32_t& cachedCount,
 // an index below 0.
 std::string AlertTitle(const std::string& alerts, int index);
 std::string AlertId(const std::string& alerts, int index);
+// The parameter trailer a saved message carries so the message viewer can
+// show the record's title: "|Parameters|" followed by the record's start,
+// days and title, comma-separated (the title in double quotes when it holds
+// a comma). Empty for an index below 0.
+std::string SavedMessageTrailer(const std::string& alerts, int index);
 // Writes the record's log entry "<today>,1,<title>" into the message log
 // file. False when there is no record or the file could not be written (no
 // shared folder, a folder in the file's place); the file is then unchanged
@@ -80,6 +85,7 @@ bool AlertAvailable(TmbVers& vers);
 // Of the selected record (FAlertIndex); empty when none is selected.
 std::string AlertTitle(const TmbVers& vers);
 std::string AlertId(const TmbVers& vers);
+std::string SavedMessageTrailer(const TmbVers& vers);
 bool MarkAlertHandled(const TmbVers& vers);
 std::string GetAlertMessage(TmbVers& vers);
 

@@ -90,8 +90,10 @@ std::vector<MessageEntry> ListMessageFiles(const std::string& folder) {
         if (!HasRtfExtension(name)) continue;
         entries.push_back(MessageEntry{std::move(name), LastWriteDay(*it), std::move(fileName)});
     }
-    // The system lists a folder in no fixed order; name order makes the
-    // order of messages of one day the same on every opening.
+    // The system lists a folder in no fixed order, where Windows lists its
+    // folders in name order; the day sort below then orders messages of one
+    // day from that. Sorting by name first gives the same order on every
+    // opening, and the one the launcher shows on Windows.
     std::sort(entries.begin(), entries.end(),
               [](const MessageEntry& a, const MessageEntry& b) { return a.name < b.name; });
     return entries;

@@ -65,7 +65,9 @@ std::string DeleteHint(const std::string& path);
 // The address to hand to the shell for a link clicked in a message: http,
 // https and mailto links as they are, "www." links as http; empty for any
 // other scheme and for links IsLinkSafeToOpen refuses (blanks, mail
-// attachments), which the viewer refuses.
+// attachments), which the viewer refuses. The text area detects "www." links
+// without a scheme, which the Windows shell opens as web pages; the desktop's
+// handlers need a scheme, so the one the Windows shell assumes is added.
 std::string LinkToOpen(const std::string& url);
 
 // The list of one viewer opening and the message it shows.

@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include "platform/Platform.h"
+#include "platform/host/WindowCaption.h"
 #include "support/MessageBoxes.h"
 #include "support/VexFiles.h"
 #include "support/uLogging.h"
@@ -133,6 +134,11 @@ void TViewAlertForm::ShowNoMessages() {
     centred.setAlignment(Qt::AlignHCenter);
     c.insertBlock(centred, f);
     c.insertText(QString::fromLatin1(kNoMessagesText), f);
+}
+
+void TViewAlertForm::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (windowTitle().isEmpty()) ShowEmptyCaption(windowHandle());
 }
 
 void TViewAlertForm::BtnNextClick() {

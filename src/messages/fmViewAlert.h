@@ -43,6 +43,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // Opened without a message, the window's caption stays empty under a
+    // window manager too.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ApplyLook();

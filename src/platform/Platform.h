@@ -79,6 +79,11 @@ public:
     virtual bool ShellExecute(const ShellRequest& request) = 0;
     // Executable paths (and first arguments) of the running processes.
     virtual std::vector<std::string> ProcessImages() = 0;
+    // True when another running process uses the file: runs it as its
+    // program, names it on its command line (a script run by its
+    // interpreter) or holds it open. Files are compared as files, not by the
+    // spelling of their paths; false when the file does not exist.
+    virtual bool ProcessUsesFile(const std::string& path) = 0;
     // Moves a file to the desktop's trash; false on failure.
     virtual bool MoveToTrash(const std::string& path) = 0;
     // The desktop's work area (the screen less panels and task bars).

@@ -245,7 +245,10 @@ bool IsProcessRunning(const std::string& fileNameOrPath) {
     if (wanted.empty()) return false;
     for (const std::string& image : ThePlatform().ProcessImages())
         if (SameText(namePart(image), wanted)) return true;
-    return false;
+    // A program is not always its process's image: a script runs as its
+    // interpreter, with the file as an argument. Given a path, the file
+    // itself is looked for among what the processes use.
+    return wanted.size() < fileNameOrPath.size() && ThePlatform().ProcessUsesFile(fileNameOrPath);
 }
 
 }  // namespace quilo

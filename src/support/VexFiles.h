@@ -78,6 +78,9 @@ std::string FileVersionText(const std::string& fileName);
 
 // ---- system -----------------------------------------------------------------
 
+// True when a running process has the file name as its image (or first
+// argument) or, given a path with a folder, when a process uses that very
+// file (a script under its interpreter, a file held open).
 bool IsProcessRunning(const std::string& fileNameOrPath);
 
 }  // namespace quilo

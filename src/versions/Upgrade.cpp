@@ -24,6 +24,19 @@ bool IsPlainFileName(const std::string& name) {
     return true;
 }
 
+// The installer field: a file below the upgrade folder, perhaps in folders of
+// its own ("quilo/setup.run"); every segment between the "/" a plain name.
+bool IsInstallerPath(const std::string& path) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t slash = path.find('/', start);
+        if (!IsPlainFileName(path.substr(start, slash == std::string::npos ? slash : slash - start)))
+            return false;
+        if (slash == std::string::npos) return true;
+        start = slash + 1;
+    }
+}
+
 // Whether the installer's name is one of the launcher's own files in the
 // maker's folder, where the installer is saved: the shared settings with
 // the message log, and the versions file's disk copy. Any file the maker
@@ -103,12 +116,12 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     if (url.find("https://") == std::string::npos) url = "https://" + url;
     name = UrlFileName(url);
     LogFmt("Mbvers.GetUpgrade.Filesize %s", {url});
-    // The installer's name becomes a file in the maker's folder: it may not
-    // lead anywhere else.
+    // The installer is saved in the maker's folder under the address's last
+    // segment: neither the listed path nor that name may lead anywhere else.
     const std::string listed = GetField(pos, 4);
-    if (!IsPlainFileName(listed) || !IsPlainFileName(name))
+    if (!IsInstallerPath(listed) || !IsPlainFileName(name))
         return fail("The versions file names the installer \"" + listed +
-                    "\",\rwhich is not a plain file name, so it was not downloaded.");
+                    "\",\rwhich is not a file below the upgrade folder, so it was not downloaded.");
     if (IsOwnFileOfMakersFolder(listed, FSharedIni, FCacheFile) ||
         IsOwnFileOfMakersFolder(name, FSharedIni, FCacheFile))
         return fail("The versions file names the installer \"" + listed +

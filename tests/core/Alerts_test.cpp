@@ -17,6 +17,7 @@
 #include "config/IniFile.h"
 #include "messages/Eligibility.h"
 #include "messages/MessageContainer.h"
+#include "messages/MessageList.h"
 #include "net/WebAccess.h"
 #include "support/uLogging.h"
 #include "versions/Inflate.h"
@@ -171,6 +172,23 @@ TEST(AlertRecords, TitleAndIdOfARecord) {
     EXPECT_EQ(AlertTitle(kTwo, -1), "");
     EXPECT_EQ(AlertId(kTwo, -1), "");
     EXPECT_EQ(AlertTitle(kTwo, 2), "");
+}
+
+// The trailer of a saved message gives the viewer the record's own title,
+// also one in quotes with a comma in it.
+TEST(AlertRecords, TheSavedMessagesTrailerCarriesTheTitle) {
+    const std::string alerts =
+        kTwo + "Third=3/15/2012,30,\"Draws, and more\",,,;Fourth=3/15/2012,30,,,,;";
+    const char* titles[] = {"Hello there", "Second news", "Draws, and more", ""};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const std::string trailer = SavedMessageTrailer(alerts, i);
+        EXPECT_EQ(trailer.rfind(i < 2 ? "|Parameters|12/1/2026,30," : "|Parameters|3/15/2012,30,", 0), 0u);
+        const SavedMessage saved = SplitSavedMessage("{\\rtf1 Text}" + trailer);
+        EXPECT_EQ(saved.text, "{\\rtf1 Text}");
+        EXPECT_EQ(saved.title, titles[i]);
+    }
+    EXPECT_EQ(SavedMessageTrailer(alerts, -1), "");
 }
 
 // ---- the message log -------------------------------------------------------------

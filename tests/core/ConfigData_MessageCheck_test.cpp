@@ -90,7 +90,8 @@ TEST_F(MessageCheckTest, AnAcceptedMessageIsSavedShownAndLogged) {
     // Saved where the browser of past messages looks, then shown from there.
     ASSERT_EQ(dialogs.viewedMessages.size(), 1u);
     EXPECT_EQ(dialogs.viewedMessages[0], Saved());
-    EXPECT_EQ(dialogs.viewedMessageTexts[0], kRtf);
+    // With the trailer that gives the viewer's title the record's title.
+    EXPECT_EQ(dialogs.viewedMessageTexts[0], std::string(kRtf) + "|Parameters|1/1/2026,729,History update");
     EXPECT_EQ(config.MessageFolder(), platform.Root() + "qv/messages/");
     EXPECT_EQ(Logged(), std::to_string(DayNumber(2026, 12, 13)) + ",1,History update");
 

@@ -4,7 +4,9 @@
 // start of the installer. The user's answers come from scripted dialogs; the
 // installer's start is recorded by the test platform.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +55,45 @@ std::vector<std::string> LogTexts(const std::string& path) {
 bool Contains(const std::vector<std::string>& v, const std::string& s) {
     return std::find(v.begin(), v.end(), s) != v.end();
 }
+
+// A shell script run as the installer runs: "sh <file>" in the file's
+// folder. It says "ready" once it runs and then waits for its input to end.
+class RunningScript {
+public:
+    explicit RunningScript(const std::string& path) {
+        int in[2], out[2];
+        if (::pipe(in) != 0 || ::pipe(out) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        for (int fd : {in[0], in[1], out[0], out[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+        posix_spawn_file_actions_addchdir_np(&actions, fs::path(path).parent_path().c_str());
+        const std::string file = fs::path(path).filename().string();
+        char* argv[] = {const_cast<char*>("sh"), const_cast<char*>(file.c_str()), nullptr};
+        if (posix_spawn(&pid_, "/bin/sh", &actions, nullptr, argv, environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        input_ = in[1];
+        char buf[6] = {};
+        ready_ = pid_ > 0 && ::read(out[0], buf, 5) == 5 && std::string(buf) == "ready";
+        ::close(out[0]);
+    }
+    ~RunningScript() { End(); }
+    bool Ready() const { return ready_; }
+    void End() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    bool ready_ = false;
+};
 
 class UpgradeTest : public ::testing::Test {
 protected:
@@ -224,15 +265,35 @@ TEST_F(UpgradeTest, DegenerateKeysAreRefusedBeforeAnythingIsDownloaded) {
     }
 }
 
+TEST_F(UpgradeTest, AnInstallerInAFolderOfTheUpgradeFolderIsSavedUnderItsOwnName) {
+    Publish("quilo/v3/setup-3.57.run", "3.57.0.1");
+    PutInstaller("quilo/v3/setup-3.57.run", installer, true);
+    dialogs.answers = {{IdYes, false}};
+    tConfigData& config = Start(MakerKeyHex());
+
+    EXPECT_TRUE(doCheckUpgrade(config, false));
+
+    const auto requests = site.Requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const site::SeenRequest& r) {
+        return r.method == "GET" && r.path == "/exes/quilo/v3/setup-3.57.run";
+    }));
+    ASSERT_EQ(dialogs.progress.size(), 1u);
+    EXPECT_EQ(dialogs.progress[0].fileName, "setup-3.57.run");
+    EXPECT_EQ(ReadFile(Target("setup-3.57.run")), installer);
+    ASSERT_EQ(platform.shellCalls.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].file, Target("setup-3.57.run"));
+}
+
 TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
-    for (const char* name : {"../x.run", "..", "sub/x.run", "..\\x.run"}) {
+    for (const char* name : {"../x.run", "..", "sub/../x.run", "./x.run", "sub/./x.run", "/x.run",
+                             "sub//x.run", "sub/", "..\\x.run", "sub\\x.run", "sub/a\tb/x.run", "sub/x\x01.run"}) {
         SCOPED_TRACE(name);
         Publish(name, "3.57.0.1");
         dialogs.dialogs.clear();
         tConfigData& config = Start(MakerKeyHex());
         const std::size_t before = site.Requests().size();
         EXPECT_FALSE(config.GetNewVersion());
-        EXPECT_NE(FailureBox().instruction.find("not a plain file name"), std::string::npos);
+        EXPECT_NE(FailureBox().instruction.find("which is not a file below the upgrade folder"), std::string::npos);
         EXPECT_EQ(site.Requests().size(), before) << "nothing is fetched for it";
         EXPECT_TRUE(platform.shellCalls.empty());
         FreeConfig();
@@ -361,6 +422,48 @@ TEST_F(UpgradeTest, AnEarlierInstallerIsReplacedOrTheUpgradeFails) {
     EXPECT_FALSE(config.GetNewVersion());
     EXPECT_NE(FailureBox().instruction.find("could not be saved"), std::string::npos);
     EXPECT_TRUE(platform.shellCalls.empty());
+}
+
+TEST_F(UpgradeTest, AnEarlierInstallerThatStillRunsAsAScriptIsKept) {
+    const std::string old = "#!/bin/sh\necho ready\nread line\n";
+    platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", old);
+    tConfigData& config = Start(MakerKeyHex());
+    {
+        RunningScript running(Target());
+        ASSERT_TRUE(running.Ready());
+        EXPECT_FALSE(config.GetNewVersion());
+        EXPECT_EQ(FailureBox().instruction.rfind("The previous version of " + Target() + " is apparently still running", 0), 0u);
+        EXPECT_EQ(ReadFile(Target()), old);
+        EXPECT_TRUE(platform.shellCalls.empty());
+    }
+    // Once it has ended, the new download replaces it.
+    EXPECT_TRUE(config.GetNewVersion());
+    EXPECT_EQ(ReadFile(Target()), installer);
+}
+
+TEST_F(UpgradeTest, ADownloadThatEndsShortFailsAndNamesTheFile) {
+    site.SetFault(site::Fault::CutShort, "/exes/quilo-setup-3.57.0.1.run");
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_FALSE(config.GetNewVersion());
+    EXPECT_EQ(FailureBox().instruction, "Download of file failed.");
+    EXPECT_EQ(dialogs.dialogs.back().content,
+              "Please advise Marrowby by email, bugs@marrowby.com, of this problem. \nMake the email "
+              "subject line read quilo-setup-3.57.0.1.run Install Error.");
+    EXPECT_FALSE(fs::exists(Target()));
+    EXPECT_TRUE(platform.shellCalls.empty());
+}
+
+TEST_F(UpgradeTest, AnEarlierInstallerThatWillNotGoIsTriedFiveTimesAndTheUpgradeGoesOn) {
+    // Whatever holds it puts it back after every delete.
+    platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", "old installer");
+    platform.onSleep = [this](int) {
+        if (!fs::exists(Target())) platform.WriteFile(Target(), "old installer");
+    };
+    tConfigData& config = Start(MakerKeyHex());
+    EXPECT_TRUE(config.GetNewVersion());
+    EXPECT_TRUE(Contains(Log(), "Installer " + Target() + " Failed to delete (tries: 5)."));
+    EXPECT_EQ(ReadFile(Target()), installer);
+    EXPECT_EQ(platform.shellCalls.size(), 1u);
 }
 
 TEST_F(UpgradeTest, OneDownloadAtATime) {

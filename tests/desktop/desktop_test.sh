@@ -6,7 +6,9 @@
 #   - the text viewer (the change notes shown after an update) lays its outer
 #     frame, title bar included, on the main window's rectangle;
 #   - "quilo -reverse" passes "-reverse" on to the DOS monitor (Qt has an
-#     option of that name).
+#     option of that name);
+#   - the message viewer opened with no saved message has an empty caption
+#     (Qt would name it after the application).
 # Usage: desktop_test.sh <quilo executable> <demo folder>. Exits 77 (skipped)
 # when Xvfb, openbox, the X tools or python3 are missing.
 set -euo pipefail
@@ -59,8 +61,11 @@ export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM
 
+# -noreset: the server stays as it is when its last client leaves (an xprop
+# probe, a window manager restarting), so the launcher never connects into a
+# reset.
 exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
 XVFB=$!
 exec 5>&-
 for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
@@ -153,3 +158,33 @@ done
 grep -q "mbdosmon.exe \[1\] \[-reverse\]$" "$INSTALL/stand-in.log" ||
   fail "the DOS monitor got: $(cat "$INSTALL/stand-in.log")"
 echo "ok: the DOS monitor got \"1 -reverse\""
+
+# "Browse PAST MESSAGES", the fifth Settings command, with no saved message:
+# the viewer's caption is empty, not the application's name.
+xdotool mousemove $((mx + 8 + 448 + 27)) $((my + 21 + 8 + 8))
+sleep 0.2
+xdotool click 1
+# The menu is up once the program shows a second window.
+for _ in $(seq 100); do
+  [[ $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null | grep -vx "$MAIN" | wc -l) -gt 0 ]] && break
+  sleep 0.1
+done
+for _ in 1 2 3 4 5; do xdotool key Down; done
+xdotool key Return
+# The viewer: the program's framed window of 626 x 438.
+VIEWER=""
+for _ in $(seq 300); do
+  for w in $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null | grep -vx "$MAIN"); do
+    [[ -n "$(xprop -id "$w" _NET_FRAME_EXTENTS 2>/dev/null | grep '=')" ]] || continue
+    size=$(xwininfo -id "$w" | sed -n 's/.*Width: *\([0-9]*\).*/\1/p;s/.*Height: *\([0-9]*\).*/\1/p' | tr '\n' x)
+    [[ "$size" == "626x438x" ]] && { VIEWER=$w; break; }
+  done
+  [[ -n "$VIEWER" ]] && break
+  sleep 0.1
+done
+[[ -n "$VIEWER" ]] || fail "the message viewer did not appear"
+name=$(xprop -id "$VIEWER" _NET_WM_NAME)
+[[ "$name" =~ =\ *(\"\")?$ ]] || fail "the empty viewer's caption is: $name"
+echo "ok: the message viewer without a message has an empty caption"
+xdotool windowactivate --sync "$VIEWER" >/dev/null 2>&1 || true
+xdotool key Escape

@@ -7,6 +7,7 @@
 #include <QHelpEvent>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QStyle>
 #include <QColorSpace>
 #include <QTemporaryDir>
@@ -298,8 +299,37 @@ TEST_F(MainWindowTest, SettingsMenuItemsAndInternetChecksSwitch) {
     EXPECT_FALSE(form->miInternetChecks()->isChecked());
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
     EXPECT_EQ(dialogs.dialogs[0].title, "Quillon Starter Program");
-    EXPECT_EQ(dialogs.dialogs[0].instruction.rfind("Internet auto checks on startup are turned off.", 0), 0u);
+    EXPECT_EQ(dialogs.dialogs[0].instruction,
+              "Internet auto checks on startup are turned off. This means the program will not be "
+              "able to tell you:\n  1) if a new version becomes available,\n  2) New tips become "
+              "available,\n  3) New Message from Marrowby is available\n  4) New Special offers are "
+              "available.\n\nCheck settings then item again to re-Enable auto Internet Checks.");
     EXPECT_NE(ReadFile(ini).find("checkinternet=0"), std::string::npos);
+
+    form->miInternetChecks()->trigger();
+    EXPECT_TRUE(form->miInternetChecks()->isChecked());
+    ASSERT_EQ(dialogs.dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.dialogs[1].title, "Quillon Starter Program");
+    EXPECT_EQ(dialogs.dialogs[1].instruction, "Automatic Internet checks on startup are enabled.");
+    EXPECT_NE(ReadFile(ini).find("checkinternet=1"), std::string::npos);
+}
+
+TEST_F(MainWindowTest, TheSettingsMenuOpensBelowItsLabelOrAtTheRightClick) {
+    platform.wow64 = false;
+    Open();
+    form->move(0, 0);
+    QLabel* settings = test::Child<QLabel>(form.get(), "lbSettings");
+    QMenu* menu = form->PopupMenu1();
+    QTest::mouseClick(settings, Qt::LeftButton);
+    ASSERT_TRUE(menu->isVisible());
+    // Below the label's bottom-left corner: 456 and 45 from the window's corner.
+    EXPECT_EQ(menu->pos(), form->pos() + QPoint(456, 45));
+    menu->hide();
+
+    QTest::mousePress(settings, Qt::RightButton, {}, QPoint(10, 4));
+    ASSERT_TRUE(menu->isVisible());
+    EXPECT_EQ(menu->pos(), settings->mapToGlobal(QPoint(10, 4)));
+    menu->hide();
 }
 
 // Runs open and closes the modal window it shows, once it is up; gives the

@@ -119,6 +119,7 @@ void TestPlatform::WakeWaiter() {
 void TestPlatform::Sleep(int milliseconds) {
     sleeps.push_back(milliseconds);
     Advance(milliseconds);
+    if (onSleep) onSleep(milliseconds);
 }
 
 ScriptedDialogs::ScriptedDialogs() { SetDialogService(this); }

@@ -50,6 +50,8 @@ public:
     // Every file replaced through ReplaceFile, in order (failed ones too).
     std::vector<std::string> replaced;
     std::vector<int> sleeps;
+    // Called after each Sleep has been recorded (what happens meanwhile).
+    std::function<void(int)> onSleep;
 
     // The clock: a fixed moment that Sleep advances.
     void SetUtc(const DateTime& utc);
@@ -73,6 +75,8 @@ public:
     std::string SystemRoot() override { return systemRoot; }
     bool ShellExecute(const ShellRequest& request) override;
     std::vector<std::string> ProcessImages() override { return processes; }
+    // The real look-up: a test that starts a process of its own sees it.
+    bool ProcessUsesFile(const std::string& path) override { return posix::ProcessUsesFile(path); }
     bool MoveToTrash(const std::string& path) override;
     Rect DesktopWorkArea() override { return workArea; }
     std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;

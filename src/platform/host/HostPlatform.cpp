@@ -154,6 +154,8 @@ bool HostPlatform::ShellExecute(const ShellRequest& request) {
 
 std::vector<std::string> HostPlatform::ProcessImages() { return posix::ProcessImages(); }
 
+bool HostPlatform::ProcessUsesFile(const std::string& path) { return posix::ProcessUsesFile(path); }
+
 bool HostPlatform::MoveToTrash(const std::string& path) {
     return QFile::moveToTrash(QString::fromLocal8Bit(path.c_str()));
 }

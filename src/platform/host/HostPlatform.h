@@ -18,6 +18,7 @@ public:
     std::string SystemRoot() override;
     bool ShellExecute(const ShellRequest& request) override;
     std::vector<std::string> ProcessImages() override;
+    bool ProcessUsesFile(const std::string& path) override;
     bool MoveToTrash(const std::string& path) override;
     Rect DesktopWorkArea() override;
     std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;

@@ -230,6 +230,49 @@ std::vector<std::string> ProcessImages() {
     return result;
 }
 
+bool ProcessUsesFile(const std::string& path) {
+    struct stat wanted {};
+    if (::stat(path.c_str(), &wanted) != 0) return false;
+    // Through the /proc links and the process's own working folder, so any
+    // spelling of the path (relative, through links) finds the same file.
+    auto isWanted = [&wanted](const std::string& candidate) {
+        struct stat st {};
+        return ::stat(candidate.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino;
+    };
+    const std::string self = std::to_string(::getpid());
+    DIR* dir = ::opendir("/proc");
+    if (!dir) return false;
+    bool found = false;
+    while (!found) {
+        dirent* e = ::readdir(dir);
+        if (!e) break;
+        const char* name = e->d_name;
+        if (*name < '0' || *name > '9' || self == name) continue;
+        const std::string base = std::string("/proc/") + name;
+        if (isWanted(base + "/exe")) {
+            found = true;
+            break;
+        }
+        // A script runs under its interpreter: the file is one of the
+        // interpreter's arguments.
+        std::ifstream cmd(base + "/cmdline", std::ios::binary);
+        std::string arg;
+        while (!found && cmd && std::getline(cmd, arg, '\0'))
+            found = !arg.empty() && isWanted(arg[0] == '/' ? arg : base + "/cwd/" + arg);
+        if (found) break;
+        if (DIR* fds = ::opendir((base + "/fd").c_str())) {
+            while (dirent* f = ::readdir(fds))
+                if (f->d_name[0] != '.' && isWanted(base + "/fd/" + f->d_name)) {
+                    found = true;
+                    break;
+                }
+            ::closedir(fds);
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
 std::uint64_t HeapInUse() {
 #if QUILO_ASAN_ALLOCATOR
     return __sanitizer_get_current_allocated_bytes();

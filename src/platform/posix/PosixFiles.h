@@ -18,6 +18,8 @@ ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes);
 bool MakeExecutable(const std::string& path);
 // Executable path and first argument of every process in /proc.
 std::vector<std::string> ProcessImages();
+// Whether another process in /proc uses the file (Platform::ProcessUsesFile).
+bool ProcessUsesFile(const std::string& path);
 // Bytes in use on the heap: mallinfo2, or the sanitizer allocator's own
 // count in a build with AddressSanitizer.
 std::uint64_t HeapInUse();
