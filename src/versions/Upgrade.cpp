@@ -216,7 +216,9 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     // that does not go through ends the upgrade.
     if (!ThePlatform().ReplaceFile(target, data).ok())
         return fail("The new installer could not be saved as\r" + target + ".");
-    if (FileVersionText(target) == oldVersion)
+    // Only a file with version information has a version number to compare;
+    // any other reports its date, which an installer of the same day shares.
+    if (oldVersion.rfind("date: ", 0) != 0 && !oldVersion.empty() && FileVersionText(target) == oldVersion)
         LogStr("After saving download, Version number did not change");
     if (!ThePlatform().MakeExecutable(target))
         return fail("The new installer " + target + "\rcould not be made runnable.");

@@ -114,9 +114,10 @@ TEST_F(MessageCheckTest, AMessageIsNeverWrittenThroughALinkPlantedInItsPlace) {
 
     EXPECT_EQ(ReadFile(platform.Root() + "elsewhere/victim.txt"), "not the launcher's");
     EXPECT_FALSE(fs::is_symlink(Saved())) << "the link is replaced by the message";
-    EXPECT_EQ(ReadFile(Saved()), kRtf);
+    const std::string saved = std::string(kRtf) + "|Parameters|1/1/2026,729,History update";
+    EXPECT_EQ(ReadFile(Saved()), saved);
     ASSERT_EQ(dialogs.viewedMessages.size(), 1u);
-    EXPECT_EQ(dialogs.viewedMessageTexts[0], kRtf);
+    EXPECT_EQ(dialogs.viewedMessageTexts[0], saved);
 }
 
 TEST_F(MessageCheckTest, EveryAnswerToTheOffer) {

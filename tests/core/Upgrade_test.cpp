@@ -404,6 +404,10 @@ TEST_F(UpgradeTest, AnEarlierInstallerIsReplacedOrTheUpgradeFails) {
     EXPECT_TRUE(config.GetNewVersion());
     EXPECT_EQ(ReadFile(Target()), installer);
     EXPECT_TRUE(Contains(Log(), "Installer " + Target() + " was deleted successfully (tries: 1)."));
+    // A script has no version number: the one it replaced, of the same day,
+    // is no sign that the version stayed the same.
+    for (const std::string& line : Log())
+        EXPECT_EQ(line.find("Version number did not change"), std::string::npos) << line;
 
     // Still running: the user is told, nothing is replaced or started.
     platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", "old installer");
