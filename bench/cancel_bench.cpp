@@ -9,7 +9,7 @@
 // the transfer waiting as in the program (the window's event loop turns).
 #include <QAbstractButton>
 #include <QApplication>
-#include <QProgressBar>
+#include "widgets/GradientWidgets.h"
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -34,12 +34,14 @@ int main(int argc, char** argv) {
     quilo::test::TestPlatform platform;
     quilo::test::TestPlatform::SetWaiter(&quilo::WaitTurningEvents, &quilo::WakeEventLoop);
     platform.WriteFile("site/exes/setup.run", std::string(1024 * 1024, 'i'));
-    quilo::test::MakerSite site(platform.Root() + "site", quilo::site::Fault::Stall);
-    const std::string location = site.Host() + "/exes/setup.run";
 
     using Clock = std::chrono::steady_clock;
     std::vector<double> figures;
     for (int round = 0; round < rounds; ++round) {
+        // A site of its own each round: a stalled answer holds one of the
+        // server's threads until the server stops.
+        quilo::test::MakerSite site(platform.Root() + "site", quilo::site::Fault::Stall);
+        const std::string location = site.Host() + "/exes/setup.run";
         quilo::thttpAccess web(site.Host(), "", "");
         quilo::TdlProgressForm dialog;
         dialog.InitProgress("Quillon Start Program", "setup.run", 1024 * 1024);
@@ -50,7 +52,7 @@ int main(int argc, char** argv) {
             cancel = dialog.Cancelled();
         };
         web.OnWaiting = [&dialog](bool& cancel) { cancel = dialog.Cancelled(); };
-        auto* bar = dialog.findChild<QProgressBar*>(QStringLiteral("pbar"));
+        auto* bar = dialog.findChild<quilo::LevelProgressBar*>(QStringLiteral("pbar"));
         auto* cancelButton = dialog.findChild<QAbstractButton*>(QStringLiteral("btnCancel"));
         if (!bar || !cancelButton) {
             std::fprintf(stderr, "the download window has no bar or Cancel button\n");
