@@ -9,7 +9,12 @@
 namespace quilo {
 
 QuiloApplication::QuiloApplication(int& argc, char** argv) : QApplication(argc, argv) {
+    // The X11 window class is the application name ("quilo", which the
+    // desktop entry names as its StartupWMClass); the Wayland app id is the
+    // desktop entry's name, so the desktop matches the window to the
+    // installed entry and its icon.
     setApplicationName(QStringLiteral("quilo"));
+    setDesktopFileName(QString::fromLatin1(kDesktopEntryName));
     // No application display name: Qt would append it to every window's
     // caption, and each window carries exactly its own ("Quillon Launcher"
     // on the taskbar). A box without a title of its own is given

@@ -6,6 +6,10 @@
 
 namespace quilo {
 
+// The name of the launcher's desktop entry (quillon-quilo.desktop), which
+// the installer writes; the window carries it as its Wayland app id.
+inline constexpr const char* kDesktopEntryName = "quillon-quilo";
+
 class QuiloApplication : public QApplication {
     Q_OBJECT
 public:
