@@ -155,7 +155,12 @@ void TMainForm::ApplyLook() {
     SetBackground(this, kMaroon);
     setFont(PixelFont(family, 19, true));
     setWindowTitle(QStringLiteral("Quillon Launcher"));
-    setWindowIcon(QIcon(Picture(QStringLiteral(":/images/quilo.png"))));
+    // Pictures of twice the pixels on scaled screens (x1.5, x2) keep the
+    // backdrop's lettering and the icons sharp.
+    const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    QIcon appIcon(Picture(QStringLiteral(":/images/quilo.png")));
+    appIcon.addPixmap(ScaledPicture(QStringLiteral(":/images/quilo.png"), 2.0));
+    setWindowIcon(appIcon);
 
     auto whiteText = [](QWidget* w) { SetTextColor(w, kWhite); };
     ui_->lbCaption->setFont(PixelFont(family, 13, true));
@@ -176,7 +181,7 @@ void TMainForm::ApplyLook() {
     mp.setColor(QPalette::WindowText, WinColor(kGolden));
     main->setPalette(mp);
     main->setFont(PixelFont(family, 23, true));
-    main->setPicture(Picture(QStringLiteral(":/images/backdrop.png")));
+    main->setPicture(ScaledPicture(QStringLiteral(":/images/backdrop.png"), ratio));
     main->setMouseTracking(true);
     main->installEventFilter(this);
 
@@ -200,9 +205,12 @@ void TMainForm::ApplyLook() {
     QLabel* lbs[] = {ui_->lb1, ui_->lb2, ui_->lb3, ui_->lb4, ui_->lb5};
     ActionPanel* pns[] = {ui_->pn1, ui_->pn2, ui_->pn3, ui_->pn4, ui_->pn5};
     for (int i = 0; i < 5; ++i) {
-        QPixmap pm(images[i]);
-        if (i == 4 && !pm.isNull())
-            pm = pm.scaled(ims[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pm = ScaledPicture(images[i], ratio);
+        if (i == 4 && !pm.isNull()) {
+            const qreal dpr = pm.devicePixelRatio();
+            pm = pm.scaled(ims[i]->size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            pm.setDevicePixelRatio(dpr);
+        }
         ims[i]->setPixmap(pm);
         ims[i]->setScaledContents(i != 4);
         ims[i]->setAlignment(Qt::AlignCenter);
@@ -212,8 +220,8 @@ void TMainForm::ApplyLook() {
     }
     ui_->lb5->setText(QStringLiteral("Go to ") + QString::fromLatin1(kMakerWebSite));
 
-    ui_->sbLeft->setIcon(QIcon(Picture(QStringLiteral(":/images/arrow_left.png"))));
-    ui_->sbRight->setIcon(QIcon(Picture(QStringLiteral(":/images/arrow_right.png"))));
+    ui_->sbLeft->setIcon(QIcon(ScaledPicture(QStringLiteral(":/images/arrow_left.png"), ratio)));
+    ui_->sbRight->setIcon(QIcon(ScaledPicture(QStringLiteral(":/images/arrow_right.png"), ratio)));
     for (FlatToolButton* b : {ui_->sbLeft, ui_->sbRight}) {
         b->setIconSize(QSize(16, 16));
         b->setColors(QColor(), QColor(255, 255, 255, 60), QColor(255, 255, 255, 110), QColor());

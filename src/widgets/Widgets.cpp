@@ -8,7 +8,11 @@
 
 // The pictures are compiled into this static library; its resource
 // initialiser must be referenced, or the linker drops it.
-static void InitQuiloResources() { Q_INIT_RESOURCE(quilo); }
+static void InitQuiloResources() {
+    Q_INIT_RESOURCE(quilo);
+    // The @2x pictures the build draws (src/CMakeLists.txt).
+    Q_INIT_RESOURCE(pictures2x);
+}
 
 namespace quilo {
 

@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWindow>
 #include <climits>
 #include <ctime>
 #include <fstream>
@@ -157,7 +158,11 @@ bool HostPlatform::MoveToTrash(const std::string& path) {
 
 Rect HostPlatform::DesktopWorkArea() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The screen of the launcher's active window, which may be any of
+        // the desktop's screens; the primary one when no window is active.
+        QScreen* screen = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->screen() : nullptr;
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
             QRect r = screen->availableGeometry();
             return Rect{r.left(), r.top(), r.width(), r.height()};
         }
