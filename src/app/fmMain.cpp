@@ -772,6 +772,8 @@ bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
         case QEvent::FocusOut:
             if (panel) {
                 if (FHoverIndex == panel->property(kTagProperty).toInt()) SetHoverIndex(-1);
+                // Its hint goes with it (also when a menu takes the keys).
+                if (tCusHintWindow* hint = CurrentHintWindow()) hint->hide();
             } else {
                 UpdateLinkLook(link);
             }

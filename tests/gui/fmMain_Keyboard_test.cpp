@@ -207,6 +207,11 @@ TEST_F(KeyboardTest, MenuKeysOpenTheSettingsMenuAtTheLink) {
         Key(c.key, c.mods);
         QMenu* menu = form->PopupMenu1();
         ASSERT_TRUE(menu->isVisible());
+        // The focused panel's hint does not stay over the menu.
+        if (!c.onLink) {
+            ASSERT_NE(CurrentHintWindow(), nullptr);
+            EXPECT_FALSE(CurrentHintWindow()->isVisible());
+        }
         // Below the link; moved left only as far as the screen's edge asks.
         EXPECT_EQ(menu->y(), below.y());
         const int screenRight = form->screen()->geometry().right();
