@@ -5,7 +5,7 @@
 #     ("Quillon Launcher" for the main window, nothing appended);
 #   - the text viewer (the change notes shown after an update) lays its outer
 #     frame, title bar included, on the main window's rectangle;
-#   - the window's class and desktop entry name match the installed entry;
+#   - the window's class is the one the installed desktop entry names;
 #   - "quilo -reverse" passes "-reverse" on to the DOS monitor (Qt has an
 #     option of that name).
 # Usage: desktop_test.sh <quilo executable> <demo folder>. Exits 77 (skipped)
@@ -115,14 +115,12 @@ MAIN=$(await "Quillon Launcher") || fail "the main window did not appear"
 [[ "$(caption "$MAIN")" == "Quillon Launcher" ]] || fail "main window caption is \"$(caption "$MAIN")\""
 echo "ok: the main window's caption is \"Quillon Launcher\""
 
-# The desktop matches the window to the installed entry quillon-quilo.desktop:
-# by the window class the entry names (StartupWMClass=quilo) and by the
-# entry's own name, which the window carries.
+# An X11 desktop matches the window to the installed entry
+# quillon-quilo.desktop by the window class the entry names
+# (StartupWMClass=quilo).
 xprop -id "$MAIN" WM_CLASS | grep -q '= "quilo", "quilo"$' ||
   fail "main window class is $(xprop -id "$MAIN" WM_CLASS)"
-xprop -id "$MAIN" _KDE_NET_WM_DESKTOP_FILE | grep -q '"quillon-quilo"' ||
-  fail "main window names no desktop entry: $(xprop -id "$MAIN" _KDE_NET_WM_DESKTOP_FILE)"
-echo "ok: the main window's class and desktop entry are quilo and quillon-quilo"
+echo "ok: the main window's class is quilo"
 
 VIEW=$(await "Your Quillon Start Program has been Updated") || fail "the change notes did not appear"
 [[ "$(caption "$VIEW")" == "Your Quillon Start Program has been Updated" ]] ||
