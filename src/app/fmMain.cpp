@@ -4,11 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
-#include <QHelpEvent>
 #include <QUrl>
 #include <QWindow>
 
@@ -29,9 +29,9 @@
 #include "support/viewmemo.h"
 #include "support/uLogging.h"
 #include "ui_fmMain.h"
+#include "widgets/AccessibleControls.h"
 #include "widgets/AnsiText.h"
 #include "widgets/Pictures.h"
-#include "widgets/AccessibleControls.h"
 #include "widgets/Widgets.h"
 #include "widgets/WindowPlacement.h"
 
