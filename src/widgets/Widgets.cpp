@@ -90,6 +90,9 @@ void StyledPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (!picture_.isNull()) {
         QPainter p(this);
+        // A picture of twice the pixels on a screen scaled to 1.5 is
+        // shrunk smoothly, not by dropping pixels.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(0, 0, picture_);
     }
 }
