@@ -36,6 +36,9 @@ PACKAGES=(
   desktop-file-utils libglib2.0-bin
   # the DOS product's host: "Start Quillon" runs the sample's DOS menu in it
   dosbox
+  # a look at the launcher under Wayland: Qt's wayland platform and a
+  # compositor that runs inside the virtual X display (scripts/wayland-look.sh)
+  qt6-wayland weston
 )
 
 missing=()

@@ -8,8 +8,14 @@
 
 namespace quilo {
 
+void ApplyDesktopIdentity() {
+    QCoreApplication::setApplicationName(QStringLiteral("quilo"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopEntryName));
+}
+
 QuiloApplication::QuiloApplication(int& argc, char** argv) : QApplication(argc, argv) {
-    setApplicationName(QStringLiteral("quilo"));
+    // The desktop matches the window to the installed entry and its icon.
+    ApplyDesktopIdentity();
     // No application display name: Qt would append it to every window's
     // caption, and each window carries exactly its own ("Quillon Launcher"
     // on the taskbar). A box without a title of its own is given

@@ -6,6 +6,15 @@
 
 namespace quilo {
 
+// The name of the launcher's desktop entry (quillon-quilo.desktop), which
+// the installer writes; the window carries it as its Wayland app id.
+inline constexpr const char* kDesktopEntryName = "quillon-quilo";
+
+// Names the application as the desktop knows it: the application name
+// "quilo" (the X11 window class, which the desktop entry names as its
+// StartupWMClass) and the desktop entry's name (the Wayland app id).
+void ApplyDesktopIdentity();
+
 class QuiloApplication : public QApplication {
     Q_OBJECT
 public:

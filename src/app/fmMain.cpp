@@ -4,9 +4,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QUrl>
 #include <QWindow>
 
@@ -28,9 +30,11 @@
 #include "support/viewmemo.h"
 #include "support/uLogging.h"
 #include "ui_fmMain.h"
+#include "widgets/AccessibleControls.h"
 #include "widgets/AnsiText.h"
 #include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quilo {
 
@@ -43,6 +47,7 @@ constexpr unsigned kHover = kButtonHover;
 
 
 const char* kTagProperty = "tag";
+const char* kHoveredProperty = "pointerOver";
 }  // namespace
 
 TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
@@ -73,6 +78,8 @@ void TMainForm::FormCreate() {
     setAttribute(Qt::WA_AlwaysShowToolTips);
     ApplyLook();
     BuildMenu();
+    SetUpKeyboard();
+    SetUpAccessibility();
 
     // 2. The log, the configuration store and the tips manager.
     config_ = std::make_unique<ConfigScope>(ThePlatform().ExecutablePath());
@@ -154,7 +161,12 @@ void TMainForm::ApplyLook() {
     SetBackground(this, kMaroon);
     setFont(PixelFont(family, 19, true));
     setWindowTitle(QStringLiteral("Quillon Launcher"));
-    setWindowIcon(QIcon(Picture(QStringLiteral(":/images/quilo.png"))));
+    // Pictures of twice the pixels on scaled screens (x1.5, x2) keep the
+    // backdrop's lettering and the icons sharp.
+    const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
+    QIcon appIcon(Picture(QStringLiteral(":/images/quilo.png")));
+    appIcon.addPixmap(ScaledPicture(QStringLiteral(":/images/quilo.png"), 2.0));
+    setWindowIcon(appIcon);
 
     auto whiteText = [](QWidget* w) { SetTextColor(w, kWhite); };
     ui_->lbCaption->setFont(PixelFont(family, 13, true));
@@ -175,7 +187,7 @@ void TMainForm::ApplyLook() {
     mp.setColor(QPalette::WindowText, WinColor(kGolden));
     main->setPalette(mp);
     main->setFont(PixelFont(family, 23, true));
-    main->setPicture(Picture(QStringLiteral(":/images/backdrop.png")));
+    main->setPicture(ScaledPicture(QStringLiteral(":/images/backdrop.png"), ratio));
     main->setMouseTracking(true);
     main->installEventFilter(this);
 
@@ -199,9 +211,12 @@ void TMainForm::ApplyLook() {
     QLabel* lbs[] = {ui_->lb1, ui_->lb2, ui_->lb3, ui_->lb4, ui_->lb5};
     ActionPanel* pns[] = {ui_->pn1, ui_->pn2, ui_->pn3, ui_->pn4, ui_->pn5};
     for (int i = 0; i < 5; ++i) {
-        QPixmap pm(images[i]);
-        if (i == 4 && !pm.isNull())
-            pm = pm.scaled(ims[i]->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QPixmap pm = ScaledPicture(images[i], ratio);
+        if (i == 4 && !pm.isNull()) {
+            const qreal dpr = pm.devicePixelRatio();
+            pm = pm.scaled(ims[i]->size() * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            pm.setDevicePixelRatio(dpr);
+        }
         ims[i]->setPixmap(pm);
         ims[i]->setScaledContents(i != 4);
         ims[i]->setAlignment(Qt::AlignCenter);
@@ -211,8 +226,8 @@ void TMainForm::ApplyLook() {
     }
     ui_->lb5->setText(QStringLiteral("Go to ") + QString::fromLatin1(kMakerWebSite));
 
-    ui_->sbLeft->setIcon(QIcon(Picture(QStringLiteral(":/images/arrow_left.png"))));
-    ui_->sbRight->setIcon(QIcon(Picture(QStringLiteral(":/images/arrow_right.png"))));
+    ui_->sbLeft->setIcon(QIcon(ScaledPicture(QStringLiteral(":/images/arrow_left.png"), ratio)));
+    ui_->sbRight->setIcon(QIcon(ScaledPicture(QStringLiteral(":/images/arrow_right.png"), ratio)));
     for (FlatToolButton* b : {ui_->sbLeft, ui_->sbRight}) {
         b->setIconSize(QSize(16, 16));
         b->setColors(QColor(), QColor(255, 255, 255, 60), QColor(255, 255, 255, 110), QColor());
@@ -277,6 +292,7 @@ void TMainForm::ShowTip(const std::string& path) {
     } catch (...) {
         // A tip that cannot be shown is skipped without a message.
     }
+    NameTipPane();
 }
 
 void TMainForm::sbClick(int tag) {
@@ -415,9 +431,15 @@ void TMainForm::closeEvent(QCloseEvent* event) {
 void TMainForm::FormMouseMove() {
     if (!FReady) return;
     QPoint p = QCursor::pos();
-    int x = p.x() - geometry().left();
-    int y = p.y() - geometry().top() - ui_->pnMain->y();
-    int i = PanelAtPoint(x, y);
+    FormMouseMoveAt(QPoint(p.x() - geometry().left(), p.y() - geometry().top()));
+}
+
+void TMainForm::FormMouseMoveAt(const QPoint& inWindow) {
+    if (!FReady) return;
+    SetHoverIndex(PanelAtPoint(inWindow.x(), inWindow.y() - ui_->pnMain->y()));
+}
+
+void TMainForm::SetHoverIndex(int i) {
     if (i != FHoverIndex && FHoverIndex != -1) {
         RestorePanel(FPanels[std::size_t(FHoverIndex)]);
         FHoverIndex = -1;
@@ -443,19 +465,36 @@ void TMainForm::HighlightPanel(ActionPanel* panel) {
 }
 
 void TMainForm::LinkEnter(QLabel* label) {
-    SetTextColor(label, kBlue);
-    // One point larger: 13 pixels are 10 points at 96 dpi, 11 points are 15 pixels.
-    label->setFont(PixelFont(UiFamily(), 15, true, true));
-    label->move(label->x() - 2, label->y());
-    label->adjustSize();
+    label->setProperty(kHoveredProperty, true);
+    UpdateLinkLook(label);
 }
 
 void TMainForm::LinkLeave(QLabel* label) {
-    SetTextColor(label, kWhite);
-    label->setFont(PixelFont(UiFamily(), 13, true, true));
-    QRect design = label->property("designGeometry").toRect();
-    label->move(label->x() + 2, label->y());
-    label->resize(design.size());
+    label->setProperty(kHoveredProperty, false);
+    UpdateLinkLook(label);
+}
+
+void TMainForm::UpdateLinkLook(QLabel* label) {
+    // Lit under the pointer and with the keyboard's focus. The look is made
+    // from the design place and size each time, so an enter or leave that
+    // the window system leaves out (around menus and boxes) cannot shift it.
+    const bool lit = label->property(kHoveredProperty).toBool() || label->hasFocus();
+    const QRect design = label->property("designGeometry").toRect();
+    if (lit) {
+        SetTextColor(label, kBlue);
+        // One point larger: 13 pixels are 10 points at 96 dpi, 11 points are 15 pixels.
+        label->setFont(PixelFont(UiFamily(), 15, true, true));
+        label->move(design.x() - 2, design.y());
+        label->adjustSize();
+    } else {
+        SetTextColor(label, kWhite);
+        label->setFont(PixelFont(UiFamily(), 13, true, true));
+        label->setGeometry(design);
+    }
+}
+
+void TMainForm::ClearLinkHover() {
+    for (QLabel* l : {ui_->lbSettings, ui_->lbFaq, ui_->lbContact}) LinkLeave(l);
 }
 
 void TMainForm::pnClick(int tag) { PanelClick(Config(), tag, firstParam_); }
@@ -463,9 +502,11 @@ void TMainForm::pnClick(int tag) { PanelClick(Config(), tag, firstParam_); }
 void TMainForm::lbFaqClick() { OpenFaq(Config()); }
 
 void TMainForm::lbSettingsClick() {
-    QPoint at(x() + ui_->pnMain->x() + ui_->lbSettings->x(),
-              y() + ui_->pnMain->y() + ui_->lbSettings->y() + ui_->lbSettings->height());
-    popupMenu1_->popup(at);
+    // Directly below the label's bottom-left corner, from where the window
+    // really is at this moment (under Wayland only the compositor knows,
+    // and mapToGlobal asks the window system).
+    const QRect design = ui_->lbSettings->property("designGeometry").toRect();
+    popupMenu1_->popup(ui_->pnMain->mapToGlobal(QPoint(design.left(), design.top() + design.height())));
 }
 
 void TMainForm::miInternetChecksClick() {
@@ -515,13 +556,20 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
     bool inMain = w == ui_->pnMain || ui_->pnMain->isAncestorOf(w);
+    if (KeyboardEvent(w, event)) return true;
     switch (event->type()) {
         case QEvent::MouseMove:
-            if (inMain) FormMouseMove();
+            // From the event's own position: the pointer's global position
+            // is not known under Wayland.
+            if (inMain) FormMouseMoveAt(w->mapTo(this, static_cast<QMouseEvent*>(event)->position().toPoint()));
             break;
         case QEvent::Enter:
             if (w == ui_->lbSettings || w == ui_->lbFaq || w == ui_->lbContact) LinkEnter(static_cast<QLabel*>(w));
-            if (inMain) pnMainMouseEnter();
+            if (inMain) {
+                pnMainMouseEnter();
+                if (const auto* enter = dynamic_cast<const QEnterEvent*>(event))
+                    FormMouseMoveAt(w->mapTo(this, enter->position().toPoint()));
+            }
             break;
         case QEvent::Leave:
             if (w == ui_->lbSettings || w == ui_->lbFaq || w == ui_->lbContact) LinkLeave(static_cast<QLabel*>(w));
@@ -534,7 +582,10 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
                 if (w != ui_->pnMain && ui_->pnMain->rect().contains(local) &&
                     local.y() + ui_->pnMain->y() < height())
                     pnMainMouseEnter();
-                if (inMain) FormMouseMove();
+                // Leaving the main panel itself leaves every band; leaving a
+                // control inside it is followed by the enter or move of the
+                // one the pointer went to, which carries its position.
+                if (w == ui_->pnMain) SetHoverIndex(-1);
             }
             break;
         case QEvent::MouseButtonRelease: {
@@ -579,10 +630,12 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (!shown_) {
         shown_ = true;
         if (windowHandle()) windowHandle()->installEventFilter(this);
-        if (QScreen* s = screen()) {
-            QRect g = s->geometry();
-            move(g.center() - rect().center());
-        }
+        // Centred in the work area of its screen, the title strip and the
+        // close button on screen however small it is.
+        PlaceCentredOnScreen(this, nullptr);
+        // The window itself holds the focus until the first Tab, which goes
+        // to the first panel.
+        setFocus(Qt::OtherFocusReason);
         FormShow();
         resizeEvent(nullptr);
     }
@@ -605,6 +658,9 @@ void TMainForm::mousePressEvent(QMouseEvent* event) {
     // passes it up, and it does not drag.
     if (event->button() == Qt::LeftButton && IsCaptionPoint(p.x(), p.y()) &&
         !ui_->pnMain->geometry().contains(p)) {
+        // The window system moves the window where it can (the only way
+        // under Wayland); otherwise the window follows the pointer.
+        if (StartSystemMove(this)) return;
         dragging_ = true;
         dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
         return;
@@ -617,7 +673,7 @@ void TMainForm::mouseMoveEvent(QMouseEvent* event) {
         move(event->globalPosition().toPoint() - dragOffset_);
         return;
     }
-    FormMouseMove();
+    FormMouseMoveAt(event->position().toPoint());
     QWidget::mouseMoveEvent(event);
 }
 
@@ -633,5 +689,151 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
     }
     QWidget::keyPressEvent(event);
 }
+
+}  // namespace quilo
+
+// ---- keyboard and assistive technology ---------------------------------------
+
+namespace quilo {
+
+void TMainForm::SetUpKeyboard() {
+    // Tab reaches the panels, the links, the tip arrows, minimise and close,
+    // in that order; a click focuses none of them, so the pointer's look is
+    // unchanged. The tip pane takes the focus only when clicked, and Tab
+    // leaves it again.
+    QWidget* const order[] = {ui_->pn1,   ui_->pn2,    ui_->pn3,     ui_->pn4,         ui_->pn5,
+                              ui_->lbSettings, ui_->lbFaq, ui_->lbContact, ui_->sbLeft, ui_->sbRight,
+                              ui_->btnMinimize, ui_->BtnClose};
+    for (QWidget* w : order) w->setFocusPolicy(Qt::TabFocus);
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
+    ui_->web->setFocusPolicy(Qt::ClickFocus);
+    ui_->web->setTabChangesFocus(true);
+
+    auto shortcut = [this](const QKeySequence& keys, void (TMainForm::*handler)()) {
+        auto* s = new QShortcut(keys, this);
+        s->setContext(Qt::WindowShortcut);
+        connect(s, &QShortcut::activated, this, handler);
+    };
+    // The Settings menu, as the menu bar key, its letter and the menu key open menus.
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_F10), QKeySequence(Qt::ALT | Qt::Key_S),
+                                  QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)})
+        shortcut(k, &TMainForm::OpenSettingsMenuFromKeyboard);
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_PageUp)})
+        shortcut(k, &TMainForm::PreviousTipFromKeyboard);
+    for (const QKeySequence& k : {QKeySequence(Qt::Key_Right), QKeySequence(Qt::Key_PageDown)})
+        shortcut(k, &TMainForm::NextTipFromKeyboard);
+
+    // A link that was lit when a menu or a box took the pointer away is
+    // put back; the window system may never report that the pointer left.
+    connect(popupMenu1_, &QMenu::aboutToHide, this, &TMainForm::ClearLinkHover);
+}
+
+void TMainForm::SetUpAccessibility() {
+    const QLabel* captions[] = {ui_->lb1, ui_->lb2, ui_->lb3, ui_->lb4, ui_->lb5};
+    ActionPanel* panels[] = {ui_->pn1, ui_->pn2, ui_->pn3, ui_->pn4, ui_->pn5};
+    for (int i = 0; i < 5; ++i)
+        MarkPressable(panels[i], QAccessible::Button, captions[i]->text(), captions[i]->toolTip());
+    MarkPressable(ui_->lbSettings, QAccessible::ButtonMenu, ui_->lbSettings->text(), ui_->lbSettings->toolTip());
+    MarkPressable(ui_->lbFaq, QAccessible::Link, ui_->lbFaq->text(), ui_->lbFaq->toolTip());
+    MarkPressable(ui_->lbContact, QAccessible::Button, ui_->lbContact->text(), ui_->lbContact->toolTip());
+    ui_->sbLeft->setAccessibleName(QStringLiteral("Previous tip"));
+    ui_->sbRight->setAccessibleName(QStringLiteral("Next tip"));
+    ui_->btnMinimize->setAccessibleName(QStringLiteral("Minimize"));
+    ui_->BtnClose->setAccessibleName(QStringLiteral("Close"));
+    for (QWidget* w : {static_cast<QWidget*>(ui_->sbLeft), static_cast<QWidget*>(ui_->sbRight)})
+        w->setAccessibleDescription(w->toolTip());
+    ui_->web->setAccessibleName(QStringLiteral("Quillon tip"));
+    popupMenu1_->setAccessibleName(QStringLiteral("Settings"));
+    MarkAccessibleWindow(this, QStringLiteral("Quillon Start Program"), popupMenu1_);
+}
+
+void TMainForm::NameTipPane() {
+    // The tip's header ("QUILLON TIP 2 OF 13") names the pane; a header in
+    // capitals is read out as words, not spelled.
+    QString header;
+    const QStringList lines = ui_->web->toPlainText().split(QLatin1Char('\n'));
+    for (const QString& line : lines) {
+        header = line.simplified();
+        if (!header.isEmpty()) break;
+    }
+    if (!header.isEmpty() && header == header.toUpper()) {
+        header = header.toLower();
+        header[0] = header[0].toUpper();
+    }
+    if (header.isEmpty()) header = ui_->web->documentTitle().simplified();
+    ui_->web->setAccessibleName(header.isEmpty() ? QStringLiteral("Quillon tip") : header);
+}
+
+bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
+    auto* panel = qobject_cast<ActionPanel*>(w);
+    auto* link = (w == ui_->lbSettings || w == ui_->lbFaq || w == ui_->lbContact) ? static_cast<QLabel*>(w) : nullptr;
+    if (!panel && !link) return false;
+    switch (event->type()) {
+        case QEvent::KeyPress: {
+            auto* key = static_cast<QKeyEvent*>(event);
+            const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
+                               key->key() == Qt::Key_Space;
+            if (!press || (key->modifiers() & ~Qt::KeypadModifier)) return false;
+            if (key->isAutoRepeat()) return true;
+            if (panel) pnClick(panel->property(kTagProperty).toInt());
+            else if (link == ui_->lbSettings) OpenSettingsMenuFromKeyboard();
+            else if (link == ui_->lbFaq) lbFaqClick();
+            else lbContactClick();
+            return true;
+        }
+        case QEvent::KeyRelease: {
+            const int k = static_cast<QKeyEvent*>(event)->key();
+            return k == Qt::Key_Return || k == Qt::Key_Enter || k == Qt::Key_Space;
+        }
+        case QEvent::FocusIn:
+            if (panel) {
+                // The focused panel looks as under the pointer and shows its hint.
+                SetHoverIndex(panel->property(kTagProperty).toInt());
+                QHelpEvent hint(QEvent::ToolTip, QPoint(panel->width() / 4, panel->height()),
+                                panel->mapToGlobal(QPoint(panel->width() / 4, panel->height())));
+                QApplication::sendEvent(panel, &hint);
+            } else {
+                UpdateLinkLook(link);
+            }
+            return false;
+        case QEvent::FocusOut:
+            if (panel) {
+                if (FHoverIndex == panel->property(kTagProperty).toInt()) SetHoverIndex(-1);
+                // Its hint goes with it (also when a menu takes the keys).
+                if (tCusHintWindow* hint = CurrentHintWindow()) hint->hide();
+            } else {
+                UpdateLinkLook(link);
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+bool TMainForm::focusNextPrevChild(bool next) {
+    // Nothing inside has the focus yet: the first Tab goes to the first
+    // panel, the first Shift+Tab to the close button.
+    QWidget* focused = focusWidget();
+    if (!focused || focused == this) {
+        if (next) ui_->pn1->setFocus(Qt::TabFocusReason);
+        else ui_->BtnClose->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QWidget::focusNextPrevChild(next);
+}
+
+void TMainForm::OpenSettingsMenuFromKeyboard() {
+    lbSettingsClick();
+    // The first command is active, so arrows and Enter work from the start.
+    for (QAction* a : popupMenu1_->actions())
+        if (a->isVisible() && a->isEnabled()) {
+            popupMenu1_->setActiveAction(a);
+            break;
+        }
+}
+
+void TMainForm::PreviousTipFromKeyboard() { sbClick(0); }
+
+void TMainForm::NextTipFromKeyboard() { sbClick(1); }
 
 }  // namespace quilo

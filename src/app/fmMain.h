@@ -52,6 +52,9 @@ public:
 
     // Pointer tracking and panel highlight, from the pointer's screen position.
     void FormMouseMove();
+    // The same from a point in the window's own coordinates (what mouse
+    // events carry, also where the screen position is unknown).
+    void FormMouseMoveAt(const QPoint& inWindow);
     void pnClick(int tag);
     void lbFaqClick();
     void lbSettingsClick();
@@ -74,6 +77,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void FormCreate();
@@ -87,6 +91,23 @@ private:
     void HighlightPanel(ActionPanel* panel);
     void LinkEnter(QLabel* label);
     void LinkLeave(QLabel* label);
+    // Restores the highlighted panel and highlights panel i (-1: none).
+    void SetHoverIndex(int i);
+    // The link's look from the pointer over it and the keyboard's focus.
+    void UpdateLinkLook(QLabel* label);
+    void ClearLinkHover();
+    // Keyboard use: the Tab order, Enter and Space on panels and links, the
+    // keys that open the Settings menu and change tips.
+    void SetUpKeyboard();
+    // What screen readers announce for the window and its drawn controls.
+    void SetUpAccessibility();
+    // The tip pane's accessible name: the header of the tip shown.
+    void NameTipPane();
+    // Enter, Space and focus changes of a panel or link; true when used up.
+    bool KeyboardEvent(QWidget* w, QEvent* event);
+    void OpenSettingsMenuFromKeyboard();
+    void PreviousTipFromKeyboard();
+    void NextTipFromKeyboard();
     void DoIdle();
     void EnableTimer();
     bool webBeforeNavigate2(const QString& url);

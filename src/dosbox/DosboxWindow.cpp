@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 
@@ -76,9 +77,17 @@ PickerLayout ComputePickerLayout(int workWidth, int workHeight, const DosboxSize
 
     l.screenWidth = ToInt(std::int64_t(kScreenHeight) * workWidth / B);
     l.clientWidth = ToInt(std::int64_t(kScreenLeft) + l.screenWidth + kScreenLeft);
-    l.label1Left = ToInt((std::int64_t(l.clientWidth) - label1Width) / 2);
+    // Room for the label beside the two buttons at their margins.
+    const std::int64_t needed =
+        std::int64_t(kLabelMargin) + label1Width + kLabelMargin + kButtonWidth + kButtonGap + kButtonWidth + kScreenLeft;
+    if (l.clientWidth < needed) {
+        l.clientWidth = ToInt(needed);
+        l.screenLeft = ToInt((needed - l.screenWidth) / 2);
+    }
     l.cancelLeft = ToInt(std::int64_t(l.clientWidth) - kButtonWidth - kScreenLeft);
     l.saveLeft = ToInt(std::int64_t(l.cancelLeft) - kButtonWidth - kButtonGap);
+    l.label1Left = ToInt((std::int64_t(l.clientWidth) - label1Width) / 2);
+    if (std::int64_t(l.label1Left) + label1Width + kLabelMargin > l.saveLeft) l.label1Left = kLabelMargin;
 
     const int dosboxHeight = ToInt(std::int64_t(kScreenHeight) * H / B);
     l.dosbox = Centred(FourThirds(dosboxHeight), dosboxHeight, l.screenWidth, kScreenHeight);
@@ -101,6 +110,12 @@ DosboxView ComputeBarView(int position, int maximum, int screenWidth, int screen
     std::snprintf(buf, sizeof buf, "%d x %d", saved.width, saved.height);
     v.caption = buf;
     return v;
+}
+
+DosboxSize DeviceWorkArea(int width, int height, double ratio) {
+    if (!(ratio >= 1.0)) ratio = 1.0;
+    auto scaled = [ratio](int v) { return ToInt(std::int64_t(std::llround(double(v) * ratio))); };
+    return DosboxSize{scaled(width), scaled(height)};
 }
 
 DosboxSize SavedSize(int position) { return DosboxSize{FourThirds(position), position}; }

@@ -39,15 +39,20 @@ inline constexpr int kScreenHeight = 265;
 inline constexpr int kHeaderHeight = 8;
 inline constexpr int kButtonWidth = 75;
 inline constexpr int kButtonGap = 10;
+// "Drag to Resize" keeps this much room to the dialog's left edge and to
+// the Save button when it cannot be centred without touching Save.
+inline constexpr int kLabelMargin = 8;
 
 // Everything the picker computes before it is shown, for a work area of
 // A x B pixels and a starting size W x H.
 struct PickerLayout {
     DosboxSize result;     // the size handed back unless the user saves
     int workHeight = 0;    // the work area's height as the picker uses it
+    int screenLeft = kScreenLeft;  // pnScreen.Left (and sb1's), centred when the dialog is widened
     int screenWidth = 0;   // pnScreen.Width: 265 x A div B
-    int clientWidth = 0;   // the dialog's client width: pnScreen with 5 on each side
-    int label1Left = 0;    // "Drag to Resize" centred
+    int clientWidth = 0;   // the dialog's client width: pnScreen with 5 on each side,
+                           // or wide enough for "Drag to Resize" beside the buttons
+    int label1Left = 0;    // "Drag to Resize" centred, or left when centred it would touch Save
     int cancelLeft = 0;    // BtnCancel at the right margin
     int saveLeft = 0;      // btnSave 10 to the left of it
     Rect dosbox;           // pnDosbox inside pnScreen, centred
@@ -60,7 +65,14 @@ struct PickerLayout {
 };
 
 // The set-up arithmetic. label1Width is the width "Drag to Resize" takes in
-// the dialog's font.
+// the dialog's font. A, B and the sizes are pixels of the same kind: the
+// dialog passes the work area in the screen's device pixels
+// (DeviceWorkArea), so the sizes offered and saved are the screen's own.
+//
+// On a narrow work area (800 x 600 and narrower shapes) the centred label
+// would run under Save: it then stands at the left margin, and where even
+// that leaves no room, the dialog is widened and pnScreen centred in it, so
+// no control overlaps another.
 //
 // A work area lower than the smallest DOSBox window (480) is not a screen
 // DOSBox can be used on; the picker then treats the work area as 480 high,
@@ -68,6 +80,11 @@ struct PickerLayout {
 // 480) and no division meets a zero height.
 PickerLayout ComputePickerLayout(int workWidth, int workHeight, const DosboxSize& size,
                                  int label1Width);
+
+// The work area in device pixels of a screen whose device-pixel ratio is
+// ratio (1, 1.5, 2, ...): its width and height multiplied and rounded. A
+// ratio below 1 or not a number counts as 1.
+DosboxSize DeviceWorkArea(int width, int height, double ratio);
 
 // What the picker shows for a bar position p of maximum M: the blue
 // rectangle (height p / M of pnScreen's height, truncated; width 4:3 of it;

@@ -10,6 +10,7 @@
 #include "ui_fmAdjDbox.h"
 #include "widgets/AnsiText.h"
 #include "widgets/Widgets.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quilo {
 namespace {
@@ -60,12 +61,16 @@ void TAdjForm::ApplyLook() {
 }
 
 void TAdjForm::Setup(const DosboxSize& size) {
+    // The work area of the screen the launcher is on, in that screen's
+    // device pixels: DOSBox sizes its window in them.
     const Rect area = ThePlatform().DesktopWorkArea();
-    layout_ = ComputePickerLayout(area.width, area.height, size, ui_->Label1->width());
+    const QScreen* on = LauncherScreen(parentWidget());
+    const DosboxSize device = DeviceWorkArea(area.width, area.height, on ? on->devicePixelRatio() : 1.0);
+    layout_ = ComputePickerLayout(device.width, device.height, size, ui_->Label1->width());
     result_ = layout_.result;
 
     QFrame* screen = ui_->pnScreen;
-    screen->resize(layout_.screenWidth, screen->height());
+    screen->setGeometry(layout_.screenLeft, screen->y(), layout_.screenWidth, screen->height());
     setFixedSize(layout_.clientWidth, kClientHeight);
     ui_->Label1->move(layout_.label1Left, ui_->Label1->y());
     ui_->BtnCancel->move(layout_.cancelLeft, ui_->BtnCancel->y());
@@ -78,13 +83,13 @@ void TAdjForm::Setup(const DosboxSize& size) {
     // nothing, so Label3 then keeps its design caption.
     QScrollBar* bar = ui_->sb1;
     bar->setMaximum(layout_.barMax);
-    bar->resize(layout_.barWidth, bar->height());
+    // The bar keeps its design offset from pnScreen's left edge.
+    bar->setGeometry(bar->x() + layout_.screenLeft - kScreenLeft, bar->y(), layout_.barWidth, bar->height());
     bar->setMinimum(layout_.barMin);
     bar->setValue(layout_.barPosition);
 
-    // Centred on the screen.
-    if (QScreen* s = QGuiApplication::primaryScreen())
-        move(s->geometry().center() - QPoint(width() / 2, height() / 2));
+    // Centred in the work area of the launcher's screen.
+    PlaceCentredOnScreen(this, parentWidget());
 }
 
 void TAdjForm::PlaceDosbox(const Rect& r) {

@@ -86,7 +86,8 @@ public:
     virtual bool ProcessUsesFile(const std::string& path) = 0;
     // Moves a file to the desktop's trash; false on failure.
     virtual bool MoveToTrash(const std::string& path) = 0;
-    // The desktop's work area (the screen less panels and task bars).
+    // The desktop's work area (the screen less panels and task bars) of the
+    // screen the launcher's active window is on.
     virtual Rect DesktopWorkArea() = 0;
 
     // Opens a file for appending and takes an exclusive lock on it without

@@ -15,6 +15,7 @@
 #include "widgets/AnsiText.h"
 #include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quilo {
 
@@ -67,6 +68,14 @@ void TAboutForm::FormCreate(const QPixmap& backdrop) {
     connect(ui_->BtnClose, &QToolButton::clicked, this, &TAboutForm::SpeedButton1Click);
     for (QLabel* link : {ui_->lbDosboxSite, ui_->lbSumatraSite})
         connect(link, &QLabel::linkActivated, this, &TAboutForm::OpenCreditLink);
+
+    // OK is the default button: it has the focus when the box opens, so
+    // Enter (and Space) press it; Tab goes on to the close button.
+    ui_->SpeedButton1->setAccessibleName(QStringLiteral("OK"));
+    ui_->BtnClose->setAccessibleName(QStringLiteral("Close"));
+    setTabOrder(ui_->SpeedButton1, ui_->BtnClose);
+    ui_->SpeedButton1->setFocus(Qt::OtherFocusReason);
+    setAccessibleName(QStringLiteral("About Quillon Start Program"));
 }
 
 void TAboutForm::ApplyLook() {
@@ -145,6 +154,8 @@ void TAboutForm::CentreOn(QWidget* owner) {
     else if (QScreen* s = QGuiApplication::primaryScreen())
         area = s->availableGeometry();
     if (area.isValid()) move(area.center() - rect().center());
+    // Within the work area of its screen, the title strip visible.
+    KeepOnScreen(this);
 }
 
 void TAboutForm::SpeedButton1Click() { close(); }
@@ -162,8 +173,9 @@ void TAboutForm::OpenCreditLink(const QString& url) {
 }
 
 void TAboutForm::keyPressEvent(QKeyEvent* event) {
-    // FormKeyPress: Esc closes the box.
-    if (event->key() == Qt::Key_Escape) {
+    // FormKeyPress: Esc closes the box; so does Enter, for the default
+    // button OK, wherever the focus is.
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         close();
         return;
     }
@@ -173,6 +185,8 @@ void TAboutForm::keyPressEvent(QKeyEvent* event) {
 void TAboutForm::mousePressEvent(QMouseEvent* event) {
     QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton && IsAboutCaptionPoint(p.x(), p.y())) {
+        // Moved by the window system where it can, as the main window.
+        if (StartSystemMove(this)) return;
         dragging_ = true;
         dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
         return;

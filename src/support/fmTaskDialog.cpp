@@ -13,6 +13,7 @@
 
 #include "widgets/AnsiText.h"
 #include "widgets/Widgets.h"
+#include "widgets/WindowPlacement.h"
 
 namespace quilo {
 
@@ -155,6 +156,8 @@ void TTaskDialogForm::showEvent(QShowEvent* event) {
     QRect area = owner ? owner->frameGeometry() : QRect();
     if (!owner && screen()) area = screen()->availableGeometry();
     if (area.isValid()) move(area.center() - rect().center());
+    // An owner partly off the screen does not take the box with it.
+    KeepOnScreen(this);
 }
 
 TaskDialogAnswer TTaskDialogForm::Answer() const {

@@ -71,6 +71,30 @@ void PreloadPicture(const QString& path) {
     }
 }
 
+QPixmap ScaledPicture(const QString& path, qreal ratio) {
+    EnsureResources();
+    if (ratio > 1.0 && path.endsWith(QStringLiteral(".png"))) {
+        QString doubled = path;
+        doubled.insert(doubled.size() - 4, QStringLiteral("@2x"));
+        QPixmap picture(doubled);
+        if (!picture.isNull()) {
+            picture.setDevicePixelRatio(2.0);
+            // A 1x picture decoded ahead is not wanted any more.
+            std::future<Decoded> unused;
+            {
+                std::lock_guard<std::mutex> lock(g_mutex);
+                auto it = g_preloads.find(path);
+                if (it != g_preloads.end()) {
+                    unused = std::move(it->second);
+                    g_preloads.erase(it);
+                }
+            }
+            return picture;
+        }
+    }
+    return Picture(path);
+}
+
 QPixmap Picture(const QString& path) {
     EnsureResources();
     std::future<Decoded> pending;

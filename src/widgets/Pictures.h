@@ -19,6 +19,12 @@ void PreloadPicture(const QString& path);
 // end; a preload is taken once), or else loaded here. GUI thread only.
 QPixmap Picture(const QString& path);
 
+// The picture at the path for a screen of the device-pixel ratio: above 1,
+// the picture of twice the pixels ("<name>@2x.png" beside it), carrying
+// ratio 2 so that it takes the 1x picture's place at its size; at 1, or
+// without such a picture, Picture(path). GUI thread only.
+QPixmap ScaledPicture(const QString& path, qreal ratio);
+
 // Whether a preload of the path waits to be taken by Picture().
 bool PicturePreloaded(const QString& path);
 

@@ -3,11 +3,16 @@
 
 #include <QFile>
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QPainter>
 
 // The pictures are compiled into this static library; its resource
 // initialiser must be referenced, or the linker drops it.
-static void InitQuiloResources() { Q_INIT_RESOURCE(quilo); }
+static void InitQuiloResources() {
+    Q_INIT_RESOURCE(quilo);
+    // The @2x pictures the build draws (src/CMakeLists.txt).
+    Q_INIT_RESOURCE(pictures2x);
+}
 
 namespace quilo {
 
@@ -85,6 +90,9 @@ void StyledPanel::paintEvent(QPaintEvent* event) {
     QFrame::paintEvent(event);
     if (!picture_.isNull()) {
         QPainter p(this);
+        // A picture of twice the pixels on a screen scaled to 1.5 is
+        // shrunk smoothly, not by dropping pixels.
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.drawPixmap(0, 0, picture_);
     }
 }
@@ -132,8 +140,28 @@ void ActionPanel::paintEvent(QPaintEvent*) {
 
 FlatToolButton::FlatToolButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached with Tab, not taken by a click: the mouse look stays as it is.
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
+}
+
+void FlatToolButton::keyPressEvent(QKeyEvent* event) {
+    // Enter presses the button as Space does.
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void FlatToolButton::focusInEvent(QFocusEvent* event) {
+    update();
+    QToolButton::focusInEvent(event);
+}
+
+void FlatToolButton::focusOutEvent(QFocusEvent* event) {
+    update();
+    QToolButton::focusOutEvent(event);
 }
 
 void FlatToolButton::setColors(const QColor& face, const QColor& hover, const QColor& pressed,
@@ -159,8 +187,16 @@ void FlatToolButton::leaveEvent(QEvent* event) {
 
 void FlatToolButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    QColor fill = isDown() ? pressed_ : under_ ? hover_ : face_;
+    // The keyboard's focus looks like the pointer over the button, with a
+    // dotted frame inside its edge.
+    QColor fill = isDown() ? pressed_ : (under_ || hasFocus()) ? hover_ : face_;
     if (fill.isValid()) p.fillRect(rect(), fill);
+    if (hasFocus()) {
+        QPen pen(text_.isValid() ? text_ : palette().color(QPalette::ButtonText));
+        pen.setStyle(Qt::DotLine);
+        p.setPen(pen);
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
     if (!icon().isNull()) {
         QSize s = iconSize();
         QRect r(QPoint(0, 0), s);
@@ -177,7 +213,7 @@ void MakeFlatButton(QToolButton* button, const QFont& font, const QColor& hover,
                     const QColor& pressed) {
     button->setAutoRaise(true);
     button->setFont(font);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     if (auto* flat = qobject_cast<FlatToolButton*>(button)) {
         flat->setColors(QColor(0, 0, 0), hover, pressed, QColor(255, 255, 255));
         return;

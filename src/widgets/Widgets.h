@@ -85,7 +85,9 @@ private:
 
 // A flat tool button that paints itself: its face colour (none for a
 // transparent face), another colour under the pointer and when pressed, and
-// its text or icon centred.
+// its text or icon centred. Tab reaches it (a click does not focus it); with
+// the focus it shows the pointer's colour and a dotted frame, and Space or
+// Enter presses it.
 class FlatToolButton : public QToolButton {
     Q_OBJECT
 public:
@@ -97,6 +99,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     QColor face_, hover_, pressed_, text_;

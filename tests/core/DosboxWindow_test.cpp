@@ -103,6 +103,65 @@ TEST(DosboxArithmetic, PickerLayoutOtherWorkAreasAndHeights) {
     }
 }
 
+// Scaled screens: the picker works in the device pixels of the launcher's
+// screen, so at x2 it offers what the same screen offers at x1.
+TEST(DosboxArithmetic, PickerSizesInDevicePixelsAtEachScale) {
+    const struct {
+        int logicalWidth, logicalHeight;
+        double ratio;
+        int deviceWidth, deviceHeight;
+        const char* largest;  // Label3 with the bar at its end
+    } cases[] = {
+        {2560, 1600, 1.0, 2560, 1600, "2133 x 1600"},
+        {1706, 1066, 1.5, 2559, 1599, "2132 x 1599"},
+        {1280, 800, 2.0, 2560, 1600, "2133 x 1600"},
+        {1920, 1040, 1.0, 1920, 1040, "1386 x 1040"},
+        {1280, 693, 1.5, 1920, 1040, "1386 x 1040"},
+        {960, 520, 2.0, 1920, 1040, "1386 x 1040"},
+        // A ratio below 1 (or none) is taken as 1.
+        {1920, 1040, 0.0, 1920, 1040, "1386 x 1040"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.logicalWidth) + "x" + std::to_string(c.logicalHeight) + " at " +
+                     std::to_string(c.ratio));
+        const DosboxSize device = DeviceWorkArea(c.logicalWidth, c.logicalHeight, c.ratio);
+        EXPECT_EQ(device.width, c.deviceWidth);
+        EXPECT_EQ(device.height, c.deviceHeight);
+        const PickerLayout l = ComputePickerLayout(device.width, device.height, {1024, 768}, 110);
+        EXPECT_EQ(l.barMax, c.deviceHeight);
+        EXPECT_EQ(l.barPosition, 768);
+        EXPECT_EQ(ComputeBarView(l.barMax, l.barMax, l.screenWidth, kScreenHeight).caption, c.largest);
+        EXPECT_EQ(SavedSize(l.barMax).height, c.deviceHeight);
+    }
+}
+
+// "Drag to Resize" never runs under Save, and nothing leaves the dialog,
+// on wide, 4:3, 5:4 and portrait work areas.
+TEST(DosboxArithmetic, PickerControlsNeverOverlap) {
+    const struct {
+        int a, b, labelWidth;
+        int clientWidth, screenLeft, label1Left;
+    } cases[] = {
+        {1920, 1040, 110, 499, 5, 194},
+        {800, 600, 118, 363, 5, 8},  // centred, the label would reach into Save
+        {1280, 1024, 118, 341, 5, 8},
+        {1080, 1920, 118, 299, 75, 8},  // portrait: widened, pnScreen centred
+        {1080, 1920, 200, 381, 116, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.a) + "x" + std::to_string(c.b) + " label " + std::to_string(c.labelWidth));
+        const PickerLayout l = ComputePickerLayout(c.a, c.b, {1024, 768}, c.labelWidth);
+        EXPECT_EQ(l.clientWidth, c.clientWidth);
+        EXPECT_EQ(l.screenLeft, c.screenLeft);
+        EXPECT_EQ(l.label1Left, c.label1Left);
+        EXPECT_GE(l.label1Left, kLabelMargin);
+        EXPECT_LE(l.label1Left + c.labelWidth + kLabelMargin, l.saveLeft);
+        EXPECT_EQ(l.saveLeft + kButtonWidth + kButtonGap, l.cancelLeft);
+        EXPECT_EQ(l.cancelLeft + kButtonWidth + kScreenLeft, l.clientWidth);
+        EXPECT_LE(l.screenLeft + l.screenWidth, l.clientWidth);
+    }
+}
+
 TEST(DosboxArithmetic, AnAbsurdStoredHeightDoesNotOverflow) {
     PickerLayout l = ComputePickerLayout(1920, 1040, {640, 2000000000}, 110);
     EXPECT_EQ(l.barPosition, 1040);

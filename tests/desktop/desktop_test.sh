@@ -5,6 +5,7 @@
 #     ("Quillon Launcher" for the main window, nothing appended);
 #   - the text viewer (the change notes shown after an update) lays its outer
 #     frame, title bar included, on the main window's rectangle;
+#   - the window's class is the one the installed desktop entry names;
 #   - "quilo -reverse" passes "-reverse" on to the DOS monitor (Qt has an
 #     option of that name);
 #   - the message viewer opened with no saved message has an empty caption
@@ -118,6 +119,13 @@ APP=$!
 MAIN=$(await "Quillon Launcher") || fail "the main window did not appear"
 [[ "$(caption "$MAIN")" == "Quillon Launcher" ]] || fail "main window caption is \"$(caption "$MAIN")\""
 echo "ok: the main window's caption is \"Quillon Launcher\""
+
+# An X11 desktop matches the window to the installed entry
+# quillon-quilo.desktop by the window class the entry names
+# (StartupWMClass=quilo).
+xprop -id "$MAIN" WM_CLASS | grep -q '= "quilo", "quilo"$' ||
+  fail "main window class is $(xprop -id "$MAIN" WM_CLASS)"
+echo "ok: the main window's class is quilo"
 
 VIEW=$(await "Your Quillon Start Program has been Updated") || fail "the change notes did not appear"
 [[ "$(caption "$VIEW")" == "Your Quillon Start Program has been Updated" ]] ||

@@ -172,6 +172,33 @@ TEST(HostLocaleText, GroupSeparatorAsAWindows1252Byte) {
     EXPECT_EQ(AnsiGroupSeparator(QLocale(QLocale::French, QLocale::France).groupSeparator()), '\xA0');
 }
 
+// The message viewer's title carries the short date: in every locale it is
+// text the code page holds, the locale's own where it can be, Latin digits
+// in the locale's order where its digits or marks have no byte there.
+TEST(HostLocaleText, ShortDatesAsWindows1252Text) {
+    const QDate date(2026, 3, 7);
+    const struct {
+        QLocale locale;
+        const char* expected;
+    } cases[] = {
+        {QLocale::c(), "7 Mar 2026"},
+        {QLocale(QLocale::German, QLocale::Germany), "07.03.26"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "3/7/26"},
+        {QLocale(QLocale::French, QLocale::France), "07/03/2026"},
+        // Arabic-Indic digits and right-to-left marks: Latin digits, day first.
+        {QLocale(QLocale::Arabic, QLocale::Egypt), "7/3/2026"},
+        {QLocale(QLocale::Persian, QLocale::Iran), "2026/3/7"},
+        {QLocale(QLocale::Hindi, QLocale::India), "7/3/26"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        const std::string text = AnsiShortDate(c.locale, date);
+        EXPECT_EQ(text, c.expected);
+        // Every byte reads back as a character of the code page.
+        for (unsigned char b : text) EXPECT_TRUE(b >= 0x20 && (b < 0x80 || b >= 0xA0)) << int(b);
+    }
+}
+
 TEST(HostLocaleText, TimeDesignatorsAsWindows1252Text) {
     EXPECT_EQ(AnsiTimeDesignator(QStringLiteral("vorm."), false), "vorm.");
     EXPECT_EQ(AnsiTimeDesignator(QStringLiteral("p.m."), true), "p.m.");

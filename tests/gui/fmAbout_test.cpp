@@ -58,7 +58,8 @@ protected:
         backdrop = QPixmap(QStringLiteral(":/images/backdrop.png"));
         ASSERT_FALSE(backdrop.isNull());
         owner.setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-        owner.setGeometry(140, 60, 700, 520);
+        // Inside the offscreen platform's 800 x 600 screen.
+        owner.setGeometry(60, 40, 700, 520);
         owner.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
     }
@@ -250,6 +251,27 @@ TEST_F(AboutTest, DraggingTheTitleStripMovesTheBox) {
     send(QEvent::MouseMove, QPoint(430, 30), Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, QPoint(430, 30), Qt::LeftButton, Qt::NoButton);
     EXPECT_EQ(form->pos(), start + QPoint(30, 20));
+}
+
+// An owner that runs off the screen's work area does not take the box with
+// it: the box stays inside, its title strip visible.
+TEST_F(AboutTest, KeptInsideTheWorkAreaWhenItsOwnerIsNot) {
+    const QRect area = owner.screen()->availableGeometry();
+    const struct {
+        const char* what;
+        QPoint ownerAt;
+    } cases[] = {
+        {"owner off the right edge", QPoint(area.right() - 300, 40)},
+        {"owner above the top edge", QPoint(40, area.top() - 200)},
+        {"owner off the bottom left", QPoint(area.left() - 250, area.bottom() - 200)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        owner.move(c.ownerAt);
+        TAboutForm about(&owner, backdrop);
+        EXPECT_TRUE(area.contains(about.frameGeometry()))
+            << about.frameGeometry().x() << "," << about.frameGeometry().y();
+    }
 }
 
 }  // namespace

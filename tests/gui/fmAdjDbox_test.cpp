@@ -64,6 +64,26 @@ protected:
     TestPlatform platform;  // work area 1920 x 1040
 };
 
+// On small and narrow work areas no control runs into another and none
+// leaves the dialog.
+TEST_F(AdjFormTest, NoControlOverlapsOnSmallOrNarrowScreens) {
+    for (const Rect& area : {Rect{0, 0, 800, 600}, Rect{0, 0, 1280, 1024}, Rect{0, 0, 1080, 1920},
+                             Rect{0, 0, 1920, 1040}}) {
+        SCOPED_TRACE(std::to_string(area.width) + "x" + std::to_string(area.height));
+        platform.workArea = area;
+        auto form = Open({1024, 768});
+        auto ui = Widgets(form);
+        const QRect label = ui->Label1->geometry(), save = ui->btnSave->geometry(),
+                    cancel = ui->BtnCancel->geometry();
+        EXPECT_LT(label.right(), save.left());
+        EXPECT_LT(save.right(), cancel.left());
+        EXPECT_GE(label.left(), 0);
+        EXPECT_LE(cancel.right(), form->width() - 1);
+        EXPECT_LE(ui->pnScreen->geometry().right(), form->width() - 1);
+        EXPECT_GE(ui->pnScreen->x(), 0);
+    }
+}
+
 TEST_F(AdjFormTest, LayoutForAFullHdWorkArea) {
     auto form = Open({1024, 768});
     auto ui = Widgets(form);

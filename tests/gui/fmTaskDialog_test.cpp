@@ -78,4 +78,23 @@ TEST(TaskDialog, ClosingWithoutAButtonIsCancelAndAnEmptyTitleIsTheApplications) 
     EXPECT_TRUE(form.Button(IdOk)->isDefault());
 }
 
+// A box over an owner that hangs off the screen stays inside the screen's
+// work area, its title bar reachable.
+TEST(TaskDialog, StaysInsideTheWorkAreaWhenItsOwnerDoesNot) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 700, 520);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    const QRect area = owner.screen()->availableGeometry();
+    for (const QPoint& at : {QPoint(area.right() - 100, 40), QPoint(40, area.bottom() - 60),
+                             QPoint(area.left() - 600, area.top() - 400)}) {
+        owner.move(at);
+        TTaskDialogForm form(Spec(BtnOk, IdOk, ""), &owner);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_TRUE(area.contains(form.frameGeometry())) << form.frameGeometry().x() << "," << form.frameGeometry().y();
+        form.close();
+    }
+}
+
 }  // namespace

@@ -54,6 +54,7 @@ expect_entry_for() {  # expect_entry_for <folder>
     fail "desktop-file-validate: $(cat "$TMP/validate.out")"
   [ ! -s "$TMP/validate.out" ] || fail "desktop-file-validate says: $(cat "$TMP/validate.out")"
   expect_grep "$ENTRY" 'Icon=quillon-quilo'
+  expect_grep "$ENTRY" 'StartupWMClass=quilo'
   expect_grep "$ENTRY" 'Name=Quillon Start Program'
   expect_same "$ICON" "$P/desktop/icons/64x64/quillon-quilo.png"
   expect_grep "$1/$MANIFEST" "$ENTRY"

@@ -57,7 +57,15 @@ private:
     uint32_t s_;
 };
 
+// The scale the pictures are drawn at: 1 for the committed pictures, 2 for
+// the @2x ones of scaled screens. Drawing code works in the pictures' own
+// (1x) coordinates throughout: the layers carry the scale as their
+// device-pixel ratio, and blur radii grow with it.
+extern qreal gScale;
+
+// Blurs with a radius in the picture's own pixels (device pixels at gScale).
 void blurImage(QImage &img, int radius);
+// A transparent layer of w x h picture pixels, at gScale.
 QImage blankLayer(int w, int h);
 void radialGlow(QPainter &p, QPointF c, qreal r, QColor col);
 bool savePng(const QImage &img, const QString &path);

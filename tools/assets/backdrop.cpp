@@ -10,7 +10,7 @@ namespace assets {
 QImage makeBackdrop()
 {
     const int W = 697, H = 542;
-    QImage img(W, H, QImage::Format_ARGB32_Premultiplied);
+    QImage img = blankLayer(W, H);
     QPainter p(&img);
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);

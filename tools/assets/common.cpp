@@ -34,8 +34,11 @@ QFont sansFont(qreal pixels, bool bold)
 
 
 // Box blur of a premultiplied ARGB image, three passes (close to a Gaussian).
+qreal gScale = 1.0;
+
 void blurImage(QImage &img, int radius)
 {
+    radius = int(std::lround(radius * img.devicePixelRatio()));
     if (radius < 1)
         return;
     img = img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -79,7 +82,9 @@ void blurImage(QImage &img, int radius)
 
 QImage blankLayer(int w, int h)
 {
-    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QImage img(int(std::lround(w * gScale)), int(std::lround(h * gScale)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.setDevicePixelRatio(gScale);
     img.fill(Qt::transparent);
     return img;
 }

@@ -33,8 +33,11 @@ QImage drawIcon(int w, int h, const std::function<void(QPainter &)> &draw, qreal
         o.setOpacity(1.0);
         o.drawImage(0, 0, big);
     }
-    return out.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
-        .convertToFormat(QImage::Format_ARGB32);
+    QImage icon = out.scaled(int(std::lround(w * gScale)), int(std::lround(h * gScale)),
+                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                      .convertToFormat(QImage::Format_ARGB32);
+    icon.setDevicePixelRatio(gScale);
+    return icon;
 }
 
 QBrush navyBadge(QPointF c, qreal r)

@@ -4,6 +4,9 @@
 //
 // Usage: make_assets <output root>
 //   writes <root>/resources/images/*.png and <root>/demo/manuals/*.pdf
+// Usage: make_assets --scale 2 <folder>
+//   writes the same pictures drawn at twice the pixels, as
+//   <folder>/images/*@2x.png, for scaled screens (the build does this)
 //
 // Everything is drawn with QPainter from code, so the output is the same on
 // every run (a fixed random seed places the soft lights).
@@ -18,12 +21,36 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     QString preview;
+    if (args.size() == 3 && args.at(0) == QLatin1String("--scale")) {
+        bool number = false;
+        const int scale = args.at(1).toInt(&number);
+        if (!number || scale < 2) {
+            std::fprintf(stderr, "make_assets: --scale takes a whole number of 2 or more\n");
+            return 2;
+        }
+        registerFonts();
+        gScale = scale;
+        const QString images = QDir(args.at(2)).absolutePath() + QStringLiteral("/images/");
+        const QString suffix = QStringLiteral("@%1x.png").arg(scale);
+        bool ok = true;
+        ok &= savePng(makeBackdrop(), images + QStringLiteral("backdrop") + suffix);
+        ok &= savePng(iconStart(), images + QStringLiteral("panel1") + suffix);
+        ok &= savePng(iconGuide(), images + QStringLiteral("panel2") + suffix);
+        ok &= savePng(iconPdf(), images + QStringLiteral("panel3") + suffix);
+        ok &= savePng(iconDownload(), images + QStringLiteral("panel4") + suffix);
+        ok &= savePng(iconGlobe(), images + QStringLiteral("panel5") + suffix);
+        ok &= savePng(iconArrow(false), images + QStringLiteral("arrow_left") + suffix);
+        ok &= savePng(iconArrow(true), images + QStringLiteral("arrow_right") + suffix);
+        ok &= savePng(iconApp(), images + QStringLiteral("quilo") + suffix);
+        return ok ? 0 : 1;
+    }
     if (args.size() == 3 && args.at(0) == QLatin1String("--preview")) {
         preview = QDir(args.at(1)).absolutePath();
         args = args.mid(2);
     }
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: make_assets [--preview <folder>] <output root>\n"
+                             "       make_assets --scale 2 <folder>\n"
                              "  writes resources/images/*.png and demo/manuals/*.pdf under the root;\n"
                              "  with --preview the manual pages go to the folder as PNG pictures instead\n");
         return 2;

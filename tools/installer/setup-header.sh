@@ -545,6 +545,9 @@ entry_text() {
   printf 'TryExec=%s\n' "$(string_value "$TARGET/$PROGRAM")"
   printf 'Path=%s\n' "$(string_value "$TARGET")"
   printf 'Icon=%s\n' "$APP_ID"
+  # The launcher's X11 window class; under Wayland its app id is the entry's
+  # own name, so desktops match the window to this entry either way.
+  printf 'StartupWMClass=quilo\n'
   printf 'Terminal=false\n'
   printf 'Categories=Utility;\n'
   printf 'Keywords=Quillon;lottery;DOSBox;\n'

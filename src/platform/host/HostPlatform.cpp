@@ -15,9 +15,11 @@
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
+#include <QWindow>
 #include <climits>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/Version.h"
@@ -162,7 +164,11 @@ bool HostPlatform::MoveToTrash(const std::string& path) {
 
 Rect HostPlatform::DesktopWorkArea() {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        // The screen of the launcher's active window, which may be any of
+        // the desktop's screens; the primary one when no window is active.
+        QScreen* screen = QGuiApplication::focusWindow() ? QGuiApplication::focusWindow()->screen() : nullptr;
+        if (!screen) screen = QGuiApplication::primaryScreen();
+        if (screen) {
             QRect r = screen->availableGeometry();
             return Rect{r.left(), r.top(), r.width(), r.height()};
         }
@@ -194,8 +200,7 @@ DateTime HostPlatform::ToLocal(TimePoint t) {
 }
 
 std::string HostPlatform::ShortDate(const DateTime& d) {
-    QDate date(d.year, d.month, d.day);
-    return QLocale::system().toString(date, QLocale::ShortFormat).toLocal8Bit().toStdString();
+    return AnsiShortDate(QLocale::system(), QDate(d.year, d.month, d.day));
 }
 
 namespace {
@@ -229,6 +234,31 @@ std::string AnsiTimeDesignator(const QString& designator, bool pm) {
     }
     if (text.empty()) return pm ? "PM" : "AM";
     return text;
+}
+
+namespace {
+
+// The text in Windows-1252 when every character has a byte there.
+std::optional<std::string> ExactCp1252(const QString& text) {
+    std::string bytes;
+    for (QChar c : text) {
+        const int byte = Cp1252Byte(c.unicode());
+        if (byte <= 0) return std::nullopt;
+        bytes += static_cast<char>(byte);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+std::string AnsiShortDate(const QLocale& locale, const QDate& date) {
+    if (auto text = ExactCp1252(locale.toString(date, QLocale::ShortFormat))) return *text;
+    // The locale's own pattern with Latin digits; the direction marks some
+    // locales put around the separators go, as the code page has none.
+    QString latin = QLocale::c().toString(date, locale.dateFormat(QLocale::ShortFormat));
+    latin.removeIf([](QChar c) { return c.category() == QChar::Other_Format; });
+    if (auto text = ExactCp1252(latin)) return *text;
+    return date.toString(Qt::ISODate).toStdString();
 }
 
 char HostPlatform::ThousandsSeparator() { return AnsiGroupSeparator(QLocale::system().groupSeparator()); }

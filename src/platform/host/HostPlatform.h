@@ -3,6 +3,8 @@
 // freedesktop trash and the local clock.
 #pragma once
 
+#include <QDate>
+#include <QLocale>
 #include <QString>
 
 #include "platform/Platform.h"
@@ -47,6 +49,11 @@ char AnsiGroupSeparator(const QString& separator);
 // A locale's AM or PM designator as Windows-1252 text; "AM" or "PM" when it
 // is empty or the code page cannot write it.
 std::string AnsiTimeDesignator(const QString& designator, bool pm);
+// The locale's short date of date as Windows-1252 text. Where the code page
+// cannot hold the locale's text (Arabic-Indic digits, direction marks), the
+// same short date with Latin digits; where even that fails (month names in
+// another script), the ISO form, never text the window cannot show.
+std::string AnsiShortDate(const QLocale& locale, const QDate& date);
 
 // Whether a file can be started as a program here: an executable native
 // binary or script, or a Windows image when wine is installed.

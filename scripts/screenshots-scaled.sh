@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Pictures of the launcher on a screen scaled to x2 (2560 x 1600) and on a
+# small 800 x 600 screen, beside the x1 pictures of scripts/screenshots.sh:
+# the window, a panel under the pointer, a panel reached with Tab, the
+# Settings menu opened with F10, the window-size picker and the About box,
+# driven with keys as a keyboard user drives them. Each run starts from a
+# fresh copy of demo/ without the network (automatic checks off). All are
+# saved in build/screenshots-scaled/; a few go to docs/screenshots/ as 8-bit
+# PNGs:
+#   screenshot-x2-*.png       (QT_SCALE_FACTOR=2 on 2560 x 1600)
+#   screenshot-800x600-*.png  (x1 on 800 x 600)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+ROOT=$(pwd)
+OUT=docs/screenshots
+
+bash scripts/setup.sh
+cmake --preset release >/dev/null
+cmake --build --preset release --target quilo
+
+WORK="$ROOT/build/screenshots-scaled"
+XVFB="" APP=""
+cleanup() {
+  [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
+  [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true
+  wait 2>/dev/null || true
+}
+trap cleanup EXIT
+say() { echo "screenshots-scaled: $*"; }
+
+# start_display <width>x<height>: a virtual display of that size.
+start_display() {
+  [[ -n "$XVFB" ]] && { kill "$XVFB" 2>/dev/null || true; wait "$XVFB" 2>/dev/null || true; }
+  exec 5>"$WORK/display"
+  # -noreset: the server stays up between the check below and the launcher.
+  Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+  XVFB=$!
+  exec 5>&-
+  for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.05; done
+  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  say "no virtual display"; exit 1
+}
+await() {
+  local w=""
+  for _ in $(seq 100); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  return 1
+}
+save() {  # save <name>: the screen (or the part CROP names, WxH+X+Y), as an 8-bit PNG
+  import -window root "$WORK/$1"
+  # All are kept in $WORK; the repository takes the ones KEEP names.
+  [[ " $KEEP " == *" ${1#*-*-} "* ]] || { say "saved $WORK/$1"; return 0; }
+  if [[ -n "${CROP:-}" ]]; then
+    convert "$WORK/$1" -crop "$CROP" +repage -strip -colors 256 "PNG8:$OUT/$1"
+  else
+    convert "$WORK/$1" -strip -colors 256 "PNG8:$OUT/$1"
+  fi
+  say "saved $OUT/$1"
+}
+
+# run <prefix> <screen> [env...]: one tour of the window.
+run() {
+  local prefix=$1 screen=$2; shift 2
+  rm -rf "$WORK/qv"
+  mkdir -p "$WORK/qv" "$WORK/docs" "$WORK/desktop"
+  cp -r "$ROOT/demo/." "$WORK/qv/"
+  rm -rf "$WORK/qv/site-src"
+  cp -f "$ROOT/build/release/src/quilo" "$WORK/qv/quilo"
+  VERSION=$(sed -n 's/^set(QUILO_VERSION "\(.*\)")/\1/p' CMakeLists.txt)
+  printf 'lastversion=%s\r\ncheckinternet=0\r\n' "$VERSION" >> "$WORK/qv/quilo.ini"
+  start_display "$screen"
+  env "$@" QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop" "$WORK/qv/quilo" &
+  APP=$!
+  local win
+  win=$(await "^Quillon Launcher$") || { say "the launcher did not show its window"; exit 1; }
+  sleep 1.5
+  save "$prefix-window.png"
+  eval "$(xdotool getwindowgeometry --shell "$win")"
+  local s=${SCALE:-1}
+  xdotool mousemove $((X + 450 * s)) $((Y + (21 + 290) * s)); sleep 0.1
+  xdotool mousemove $((X + 452 * s)) $((Y + (21 + 292) * s)); sleep 1
+  save "$prefix-hover.png"
+  # Away from the panels, then the keyboard: two Tabs reach the second panel.
+  xdotool mousemove 1 1; sleep 0.3
+  xdotool windowfocus "$win" 2>/dev/null || true
+  xdotool key Tab Tab; sleep 1
+  save "$prefix-keyboard.png"
+  xdotool key F10; sleep 0.8
+  save "$prefix-menu.png"
+  xdotool key Return; sleep 1.2
+  save "$prefix-windowsize.png"
+  xdotool key Escape; sleep 0.5
+  # Without a window manager nothing gives the focus back to the window.
+  xdotool windowfocus "$win" 2>/dev/null || true
+  xdotool key F10; sleep 0.5
+  xdotool key Up Return; sleep 1.2
+  save "$prefix-about.png"
+  xdotool key Return; sleep 0.5
+  xdotool windowfocus "$win" 2>/dev/null || true
+  xdotool key Escape; sleep 0.5
+  for _ in $(seq 50); do kill -0 "$APP" 2>/dev/null || break; sleep 0.1; done
+  kill "$APP" 2>/dev/null || true
+  wait "$APP" 2>/dev/null || true
+  APP=""
+}
+
+mkdir -p "$WORK" "$OUT"
+# The window (1400 x 1040 at x2) sits centred at 580, 280; the menu and
+# boxes stay near it.
+SCALE=2 CROP=1520x1120+520+240 KEEP="window.png keyboard.png windowsize.png" \
+  run screenshot-x2 2560x1600 QT_SCALE_FACTOR=2
+SCALE=1 KEEP="window.png menu.png windowsize.png" run screenshot-800x600 800x600

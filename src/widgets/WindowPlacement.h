@@ -1,0 +1,31 @@
+// Where the launcher's windows go and how they move: placed within the work
+// area (the screen less panels and task bars) of the screen they belong to,
+// with their top-left corner visible on screens smaller than they are, and
+// dragged by their title strip through the window system, which is the only
+// way a window moves under Wayland and works the same under X11.
+#pragma once
+
+class QScreen;
+class QWidget;
+
+namespace quilo {
+
+// The screen a window opened for owner belongs to: owner's window's screen;
+// without an owner the screen of the window that has the focus, else the
+// primary screen. Null only when there is no screen at all.
+QScreen* LauncherScreen(const QWidget* owner);
+
+// Centres window (a top-level widget) in the work area of owner's screen
+// (of window's own screen without an owner), kept inside that area.
+void PlaceCentredOnScreen(QWidget* window, const QWidget* owner);
+
+// Moves window as little as needed to lie inside the work area of the
+// screen it overlaps most.
+void KeepOnScreen(QWidget* window);
+
+// Hands a drag of window's title strip to the window system. False when
+// the window system cannot move windows itself (the offscreen platform of
+// the tests); the caller then moves the window with the pointer.
+bool StartSystemMove(QWidget* window);
+
+}  // namespace quilo
