@@ -132,7 +132,9 @@ public:
     // The address of a function exported by a loaded library, or nullptr.
     virtual void* SharedLibrarySymbol(void* library, const char* name) = 0;
     // Gives back a handle of LoadSharedLibrary; the library leaves the
-    // process when no handle of it is left.
+    // process when no handle of it is left. Libraries it brought that cannot
+    // leave (linked to stay once loaded) give back the memory of their code
+    // and constants.
     virtual void UnloadSharedLibrary(void* library) = 0;
 
     // Waits on the calling thread while work runs on another (a transfer on

@@ -3,6 +3,9 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <malloc.h>
@@ -11,6 +14,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <cstdlib>
 #include <climits>
@@ -282,10 +289,75 @@ std::uint64_t HeapInUse() {
 #endif
 }
 
+namespace {
+
+// The objects (libraries) the process has mapped, by path.
+std::set<std::string> MappedObjects() {
+    std::set<std::string> names;
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            if (info->dlpi_name && *info->dlpi_name) static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+            return 0;
+        },
+        &names);
+    return names;
+}
+
+// Whether an object's code is patched when it is loaded (text relocations):
+// its read-only pages then differ from the file.
+bool HasTextRelocations(const dl_phdr_info* info) {
+    for (int i = 0; i < info->dlpi_phnum; ++i) {
+        const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+        if (ph.p_type != PT_DYNAMIC) continue;
+        for (auto* d = reinterpret_cast<const ElfW(Dyn)*>(info->dlpi_addr + ph.p_vaddr); d->d_tag != DT_NULL; ++d)
+            if (d->d_tag == DT_TEXTREL || (d->d_tag == DT_FLAGS && (d->d_un.d_val & DF_TEXTREL))) return true;
+    }
+    return false;
+}
+
+// Gives the pages of an object's segments that are never written (code,
+// constants) back to the system. They stay mapped and come back from the
+// file on their next use; written segments (data, relocated tables) are
+// left alone.
+void ReleaseReadOnlyPages(const std::string& name) {
+    ::dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* wanted) {
+            if (!info->dlpi_name || *static_cast<const std::string*>(wanted) != info->dlpi_name) return 0;
+            if (HasTextRelocations(info)) return 1;
+            const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+            for (int i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& ph = info->dlpi_phdr[i];
+                if (ph.p_type != PT_LOAD || (ph.p_flags & PF_W)) continue;
+                const std::uintptr_t start = (info->dlpi_addr + ph.p_vaddr + page - 1) / page * page;
+                const std::uintptr_t end = (info->dlpi_addr + ph.p_vaddr + ph.p_filesz) / page * page;
+                if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+            }
+            return 1;
+        },
+        const_cast<std::string*>(&name));
+}
+
+// What each handle of LoadSharedLibrary holds: how often it was handed out,
+// and the objects mapped before its first load.
+struct LoadRecord {
+    int holds = 0;
+    std::set<std::string> before;
+};
+std::mutex g_loadLock;
+std::map<void*, LoadRecord> g_loads;
+
+}  // namespace
+
 void* LoadSharedLibrary(const std::string& name) {
+    std::lock_guard<std::mutex> hold(g_loadLock);
+    std::set<std::string> before = MappedObjects();
     // RTLD_LOCAL: the library's symbols are reached through its handle only
     // and never stand in for the program's own.
-    return ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* library = ::dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) return nullptr;
+    LoadRecord& record = g_loads[library];
+    if (record.holds++ == 0) record.before = std::move(before);
+    return library;
 }
 
 void* SharedLibrarySymbol(void* library, const char* name) {
@@ -293,7 +365,18 @@ void* SharedLibrarySymbol(void* library, const char* name) {
 }
 
 void UnloadSharedLibrary(void* library) {
-    if (library) ::dlclose(library);
+    if (!library) return;
+    std::lock_guard<std::mutex> hold(g_loadLock);
+    auto it = g_loads.find(library);
+    ::dlclose(library);
+    if (it == g_loads.end() || --it->second.holds > 0) return;
+    const std::set<std::string> before = std::move(it->second.before);
+    g_loads.erase(it);
+    // What the library brought and could not take away again: libraries
+    // linked to stay once loaded (OpenSSL's are) keep their mappings, but
+    // give back the memory of their code and constants.
+    for (const std::string& name : MappedObjects())
+        if (!before.count(name)) ReleaseReadOnlyPages(name);
 }
 
 }  // namespace quilo::posix

@@ -23,7 +23,11 @@ bool ProcessUsesFile(const std::string& path);
 // Bytes in use on the heap: mallinfo2, or the sanitizer allocator's own
 // count in a build with AddressSanitizer.
 std::uint64_t HeapInUse();
-// Shared libraries through the dynamic loader (dlopen, dlsym).
+// Shared libraries through the dynamic loader (dlopen, dlsym). When the
+// last handle of a library goes, the libraries its load brought that stay
+// mapped (linked never to be unloaded, as OpenSSL's are) give back the
+// memory of their code and constants, which comes back from their files
+// when they are used again.
 void* LoadSharedLibrary(const std::string& name);
 void* SharedLibrarySymbol(void* library, const char* name);
 void UnloadSharedLibrary(void* library);
