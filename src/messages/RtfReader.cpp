@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "messages/CodePages.h"
 #include "support/AsciiText.h"
 
 namespace quilo {
@@ -68,7 +69,9 @@ std::size_t EncodeUtf8(std::uint32_t cp, char* buf) {
 enum class Word {
     Unknown,
     // document
-    Rtf, Ansicpg, Deff, Uc, U,
+    Rtf, Ansi, Ansicpg, Mac, Pc, Pca, Deff, Uc, U,
+    // font table
+    Fcharset, Cpg, Fnil, Froman, Fswiss, Fmodern, Fscript, Fdecor, Ftech, Fbidi,
     // destinations read
     Fonttbl, Colortbl, Field, Fldinst, Fldrslt, Pict, Shppict,
     // destinations skipped
@@ -94,28 +97,34 @@ struct WordEntry {
 // Sorted by name for the binary search below.
 constexpr WordEntry kWords[] = {
     {"aftnsep", Word::Skip}, {"aftnsepc", Word::Skip}, {"annotation", Word::Skip},
-    {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
+    {"ansi", Word::Ansi}, {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
     {"atnid", Word::Skip}, {"author", Word::Skip}, {"b", Word::B}, {"bin", Word::Bin},
     {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
     {"cell", Word::Cell}, {"cf", Word::Cf}, {"colortbl", Word::Colortbl},
-    {"comment", Word::Skip}, {"company", Word::Skip}, {"creatim", Word::Skip},
+    {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
     {"datastore", Word::Skip}, {"deff", Word::Deff}, {"dibitmap", Word::OtherBlip},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
     {"emfblip", Word::OtherBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
-    {"enspace", Word::Enspace}, {"f", Word::F}, {"fi", Word::Fi}, {"field", Word::Field},
-    {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fonttbl", Word::Fonttbl},
+    {"enspace", Word::Enspace}, {"f", Word::F}, {"fbidi", Word::Fbidi},
+    {"fcharset", Word::Fcharset}, {"fdecor", Word::Fdecor}, {"fi", Word::Fi}, {"field", Word::Field},
+    {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fmodern", Word::Fmodern},
+    {"fnil", Word::Fnil}, {"fonttbl", Word::Fonttbl},
     {"footer", Word::Skip}, {"footerf", Word::Skip}, {"footerl", Word::Skip},
-    {"footerr", Word::Skip}, {"footnote", Word::Skip}, {"fs", Word::Fs}, {"ftncn", Word::Skip},
+    {"footerr", Word::Skip}, {"footnote", Word::Skip}, {"froman", Word::Froman},
+    {"fs", Word::Fs}, {"fscript", Word::Fscript}, {"fswiss", Word::Fswiss}, {"ftech", Word::Ftech},
+    {"ftncn", Word::Skip},
     {"ftnsep", Word::Skip}, {"ftnsepc", Word::Skip}, {"generator", Word::Skip},
     {"green", Word::Green}, {"header", Word::Skip}, {"headerf", Word::Skip},
     {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"i", Word::I}, {"info", Word::Skip},
     {"jpegblip", Word::Jpegblip}, {"keywords", Word::Skip}, {"latentstyles", Word::Skip},
     {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
     {"listoverridetable", Word::Skip},
-    {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"macpict", Word::OtherBlip},
+    {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"mac", Word::Mac},
+    {"macpict", Word::OtherBlip},
     {"nestcell", Word::Cell}, {"nestrow", Word::Row}, {"nonshppict", Word::Skip},
     {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
-    {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pgdsctbl", Word::Skip},
+    {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pc", Word::Pc},
+    {"pca", Word::Pca}, {"pgdsctbl", Word::Skip},
     {"pichgoal", Word::Pichgoal}, {"picscalex", Word::Picscalex},
     {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picwgoal", Word::Picwgoal},
     {"plain", Word::Plain}, {"pmmetafile", Word::OtherBlip}, {"pn", Word::Skip},
@@ -389,7 +398,10 @@ private:
         }
         const Dest closing = st_.dest;
         const GroupState parent = stack_.back();
-        if (closing == Dest::FontTable) CommitFont();
+        if (closing == Dest::FontTable) {
+            CommitFont();
+            if (parent.dest != Dest::FontTable) ResolveDefaultFont();
+        }
         if (closing == Dest::Picture && parent.dest != Dest::Picture) EndPicture();
         // The document's last paragraph, unless it is the empty one after a final \par.
         if (stack_.size() == 1 && doc_.runs.size() > paraFirstRun_) EndParagraph();
@@ -416,17 +428,17 @@ private:
     void Emit(const char* s, std::size_t n);
     void EmitCodePoint(std::uint32_t cp) {
         char buf[4];
+        if (st_.dest == Dest::FontTable) fontNameIsUtf8_ = true;
         Emit(buf, EncodeUtf8(cp, buf));
     }
-    void EmitByte(unsigned char b) {
-        // Control bytes other than the tab show nothing.
-        if (b < 0x20 && b != '\t') return;
-        if (b < 0x80) {
-            const char c = char(b);
-            Emit(&c, 1);
-        } else {
-            EmitCodePoint(Cp1252ToUnicode(b));
-        }
+    // A byte of the code page of the current font (or of the document).
+    void EmitByte(unsigned char b);
+    // The index into doc_.fonts of the current font; -1 when there is none.
+    int CurrentFont() const { return st_.format.font >= 0 ? st_.format.font : defaultFontIndex_; }
+    // The code page of a font: its own, else the document's.
+    int FontCodePage(int font) const {
+        const int own = font >= 0 ? fontCodePages_[std::size_t(font)] : 0;
+        return own != 0 ? own : docCodePage_;
     }
     void EndParagraph() {
         const std::uint32_t count = std::uint32_t(doc_.runs.size()) - paraFirstRun_;
@@ -452,6 +464,11 @@ private:
     void ControlSymbol();
     void Apply(Word word, bool hasParam, long long param);
     void CommitFont();
+    void ResolveDefaultFont() {
+        if (!hasDefaultFont_) return;
+        auto it = fontIndex_.find(defaultFontNumber_);
+        defaultFontIndex_ = it == fontIndex_.end() ? -1 : it->second;
+    }
     void EndPicture();
     void SkipBinary(long long n, bool keep);
 
@@ -468,11 +485,19 @@ private:
     bool starred_ = false;         // the last control was \*
     long long defaultFontNumber_ = 0;  // \deffN
     bool hasDefaultFont_ = false;
+    int defaultFontIndex_ = -1;        // the \deff font's index once the font table is read
+    int docCodePage_ = 1252;           // \ansicpg, \mac, \pc, \pca
+    int pendingLead_ = -1;             // the lead byte of a double-byte character
+    CodePages codePages_;
+    std::vector<int> fontCodePages_;   // per font: its code page, 0: the document's
     std::unordered_map<long long, int> fontIndex_;  // font number -> index into fonts
 
     // Font table entry being read.
     long long fontNumber_ = 0;
-    std::string fontName_;
+    std::string fontName_;          // bytes in the font's code page, or UTF-8
+    bool fontNameIsUtf8_ = false;   // the name came (in part) as \uN
+    int fontCodePage_ = 0;          // \fcharset, \cpg
+    RtfFontFamily fontFamily_ = RtfFontFamily::Nil;
     // Colour table entry being read.
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorGiven_ = false;
@@ -539,16 +564,71 @@ void Reader::Emit(const char* s, std::size_t n) {
     }
 }
 
+void Reader::EmitByte(unsigned char b) {
+    if (st_.dest == Dest::FontTable) {
+        // A font's name is decoded once its character set is known.
+        if (b >= 0x20 && fontName_.size() < kMaxFontName) fontName_ += char(b);
+        return;
+    }
+    if (b < 0x80 && pendingLead_ < 0) {
+        // Control bytes other than the tab show nothing.
+        if (b < 0x20 && b != '\t') return;
+        const char c = char(b);
+        Emit(&c, 1);
+        return;
+    }
+    const int font = CurrentFont();
+    const int number = FontCodePage(font);
+    if (number == kSymbolCodePage) {
+        pendingLead_ = -1;
+        const std::uint32_t cp =
+            font >= 0 ? SymbolFontCodePoint(doc_.fonts[std::size_t(font)], b) : 0;
+        EmitCodePoint(cp != 0 ? cp : Cp1252ToUnicode(b));
+        return;
+    }
+    const CodePage& page = codePages_.Get(number);
+    if (pendingLead_ >= 0) {
+        const unsigned char lead = static_cast<unsigned char>(pendingLead_);
+        pendingLead_ = -1;
+        EmitCodePoint(page.Decode(lead, b));
+        return;
+    }
+    if (page.IsLeadByte(b)) {
+        pendingLead_ = b;
+        return;
+    }
+    EmitCodePoint(page.Decode(b));
+}
+
 void Reader::CommitFont() {
     // Trim the name; an entry without one is left out.
     std::size_t b = 0, e = fontName_.size();
     while (b < e && fontName_[b] == ' ') ++b;
     while (e > b && fontName_[e - 1] == ' ') --e;
     if (e > b) {
+        std::string name;
+        if (fontNameIsUtf8_ || fontCodePage_ == kSymbolCodePage) {
+            name = fontName_.substr(b, e - b);
+        } else {
+            const CodePage& page = codePages_.Get(fontCodePage_ != 0 ? fontCodePage_ : docCodePage_);
+            for (std::size_t k = b; k < e; ++k) {
+                const unsigned char c = static_cast<unsigned char>(fontName_[k]);
+                if (page.IsLeadByte(c) && k + 1 < e) {
+                    AppendUtf8(name, page.Decode(c, static_cast<unsigned char>(fontName_[++k])));
+                } else {
+                    AppendUtf8(name, page.Decode(c));
+                }
+            }
+        }
         fontIndex_[fontNumber_] = int(doc_.fonts.size());
-        doc_.fonts.push_back(fontName_.substr(b, e - b));
+        doc_.fonts.push_back(std::move(name));
+        doc_.fontFamilies.push_back(fontFamily_);
+        fontCodePages_.push_back(fontCodePage_);
+        fontCodePage_ = 0;
+        fontFamily_ = RtfFontFamily::Nil;
     }
     fontName_.clear();
+    fontNameIsUtf8_ = false;
 }
 
 void Reader::AddPicture(RtfPicture&& picture) {
@@ -675,7 +755,11 @@ void Reader::ControlSymbol() {
         return;
     }
     switch (c) {
-        case '\\': case '{': case '}': Emit(&c, 1); return;
+        case '\\': case '{': case '}':
+            // An escaped byte may be the trail of a double-byte character.
+            if (pendingLead_ >= 0) EmitByte(static_cast<unsigned char>(c));
+            else Emit(&c, 1);
+            return;
         case '~': EmitCodePoint(0xA0); return;
         case '_': EmitCodePoint(0x2011); return;
         case '\r': case '\n': Break(); return;
@@ -685,6 +769,7 @@ void Reader::ControlSymbol() {
 }
 
 void Reader::ControlWord() {
+    pendingLead_ = -1;  // half a double-byte character shows nothing
     const char* nameStart = p_;
     while (p_ < end_ && IsLetter(*p_)) ++p_;
     std::string_view name(nameStart, std::size_t(p_ - nameStart));
@@ -738,8 +823,14 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
     switch (word) {
         case Word::Unknown:
         case Word::Rtf:
-        case Word::Ansicpg:  // the code page is read as Windows-1252 whatever it says
         case Word::Bin:
+            return;
+        case Word::Ansi: docCodePage_ = 1252; return;
+        case Word::Mac: docCodePage_ = 10000; return;
+        case Word::Pc: docCodePage_ = 437; return;
+        case Word::Pca: docCodePage_ = 850; return;
+        case Word::Ansicpg:
+            if (hasParam && param > 0 && param < 100000) docCodePage_ = int(param);
             return;
         case Word::Skip:
             SkipGroup();
@@ -802,7 +893,26 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
     }
 
     if (st_.dest == Dest::FontTable) {
-        if (word == Word::F) fontNumber_ = param;
+        switch (word) {
+            case Word::F:  // a new entry
+                fontNumber_ = param;
+                fontCodePage_ = 0;
+                fontFamily_ = RtfFontFamily::Nil;
+                break;
+            case Word::Fcharset: fontCodePage_ = CodePageOfCharset(param); break;
+            case Word::Cpg:
+                if (param > 0 && param < 100000) fontCodePage_ = int(param);
+                break;
+            case Word::Fnil: fontFamily_ = RtfFontFamily::Nil; break;
+            case Word::Froman: fontFamily_ = RtfFontFamily::Roman; break;
+            case Word::Fswiss: fontFamily_ = RtfFontFamily::Swiss; break;
+            case Word::Fmodern: fontFamily_ = RtfFontFamily::Modern; break;
+            case Word::Fscript: fontFamily_ = RtfFontFamily::Script; break;
+            case Word::Fdecor: fontFamily_ = RtfFontFamily::Decor; break;
+            case Word::Ftech: fontFamily_ = RtfFontFamily::Tech; break;
+            case Word::Fbidi: fontFamily_ = RtfFontFamily::Bidi; break;
+            default: break;
+        }
         return;
     }
     if (st_.dest == Dest::ColorTable) {
@@ -885,9 +995,8 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
 }
 
 void Reader::Finish() {
-    if (!hasDefaultFont_) return;
-    auto it = fontIndex_.find(defaultFontNumber_);
-    if (it != fontIndex_.end()) doc_.defaultFont = it->second;
+    ResolveDefaultFont();
+    doc_.defaultFont = defaultFontIndex_;
 }
 
 void Reader::Run() {
@@ -902,6 +1011,11 @@ void Reader::Run() {
                 continue;
             }
             starred_ = false;
+            if (pendingLead_ >= 0) {
+                // The trail byte of a double-byte character may be plain ASCII.
+                EmitByte(static_cast<unsigned char>(*p_++));
+                continue;
+            }
             const char* s = p_;
             while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
             Emit(s, std::size_t(p_ - s));
@@ -912,11 +1026,13 @@ void Reader::Run() {
             case '{':
                 ucSkip_ = 0;
                 starred_ = false;
+                pendingLead_ = -1;
                 OpenGroup();
                 break;
             case '}':
                 ucSkip_ = 0;
                 starred_ = false;
+                pendingLead_ = -1;
                 CloseGroup();
                 break;
             case '\\':

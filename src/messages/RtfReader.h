@@ -8,9 +8,11 @@
 // for, and takes the size of binary and hexadecimal picture data from the
 // bytes actually present, never from what a control word claims.
 //
-// Text in the document is UTF-8: RTF's \uN escapes reach beyond the
-// Windows-1252 code page, and the code page's own bytes (\'hh and 8-bit
-// characters) are converted to UTF-8 as they are read.
+// Text in the document is UTF-8: RTF's \uN escapes are Unicode, and the
+// bytes of the document's code page (\ansicpg, \mac, \pc, \pca) or of the
+// current font's character set (\fcharset, \cpg), given as \'hh or as
+// 8-bit characters, are decoded as they are read, double-byte pages
+// included.
 #pragma once
 
 #include <cstddef>
@@ -55,6 +57,10 @@ struct RtfParagraph {
     std::int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;
 };
 
+// A font's family (\froman, \fswiss, ...): the look to fall back on when
+// the face itself is not installed.
+enum class RtfFontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
+
 enum class RtfPictureKind : std::uint8_t { Png, Jpeg };
 
 struct RtfPicture {
@@ -87,6 +93,7 @@ struct RtfDocument {
     std::vector<RtfPicture> pictures;
     std::vector<std::string> links;  // link targets as given (UTF-8)
     std::vector<std::string> fonts;  // face names of the font table (UTF-8)
+    std::vector<RtfFontFamily> fontFamilies;  // the family of each font
     std::int32_t defaultFont = -1;   // \deffN: the face of runs whose font is -1
     unsigned issues = 0;             // RtfIssue bits
 

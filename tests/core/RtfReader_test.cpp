@@ -108,6 +108,72 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"SkippedDestinationCanEndTheDocument", "{\\rtf1 a\\*\\junk b} c{d}", "a\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+// ---- code pages ----------------------------------------------------------------
+
+// Bytes above 0x7F (escaped or not) are read in the code page of the current
+// font's character set, else of the document; pairs of a double-byte page
+// make one character, whatever the trail byte looks like.
+class RtfCodePage : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RtfCodePage, DecodesTheBytesOfTheFontOrDocument) {
+    RtfDocument doc = ReadRtf(GetParam().rtf);
+    EXPECT_EQ(doc.PlainText(), GetParam().text);
+    ExpectConsistent(doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfCodePage,
+    ::testing::Values(
+        TextCase{"DocumentCyrillic", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
+                 "Привет\n"},
+        TextCase{"RawBytesInTheDocumentPage", "{\\rtf1\\ansi\\ansicpg1253 \xE1\xE2\xE3}", "αβγ\n"},
+        TextCase{"GreekFont", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset161 Arial Greek;}}"
+                              "\\'e1 {\\f1 \\'e1\\'e2\\'e3} \\'e1}", "á αβγ á\n"},
+        TextCase{"CentralEuropeanFont", "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial CE;}}\\f0 \\'fb}",
+                 "ű\n"},
+        TextCase{"AnsiFontInACyrillicDocument",
+                 "{\\rtf1\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset1 Arial;}}"
+                 "\\f0\\'e9\\f1\\'e9}", "éй\n"},
+        TextCase{"PlainReturnsToTheDefaultFontsPage",
+                 "{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}\\f0\\'e9\\plain\\'e9}",
+                 "éй\n"},
+        TextCase{"CodePageOfTheFont", "{\\rtf1{\\fonttbl{\\f0\\cpg1250 A;}}\\f0\\'fb}", "ű\n"},
+        TextCase{"Mac", "{\\rtf1\\mac caf\\'8e na\\'95ve}", "café naïve\n"},
+        TextCase{"MacFont", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Helvetica;}}\\f0 \\'d2x\\'d3}",
+                 "“x”\n"},
+        TextCase{"Pc", "{\\rtf1\\pc caf\\'82 \\'b3}", "café │\n"},
+        TextCase{"Pca", "{\\rtf1\\pca \\'d5}", "ı\n"},
+        TextCase{"ChineseFont", "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0\\'ce\\'c4!}",
+                 "中文!\n"},
+        TextCase{"ChineseDocument", "{\\rtf1\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}", "中文\n"},
+        TextCase{"JapaneseTrailBytesThatAreAscii",
+                 "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'93\\'fa\\'96\\{\\'83e\\'83\\\\}",
+                 "日本テソ\n"},
+        TextCase{"JapaneseRawBytes", "{\\rtf1\\ansicpg932 \x93\xFA\x96{}\x82\xA0}", "日あ\n"},
+        TextCase{"Korean", "{\\rtf1{\\fonttbl{\\f0\\fcharset129 Gulim;}}\\f0\\'c7\\'d1}", "한\n"},
+        TextCase{"TraditionalChinese", "{\\rtf1{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0\\'a4\\'a4}",
+                 "中\n"},
+        TextCase{"HalfACharacterShowsNothing",
+                 "{\\rtf1\\ansicpg932 a\\'93\\par b\\'93{\\b c}\\'93}", "a\nbc\n"},
+        TextCase{"UnicodeStandInsOfDoubleBytes", "{\\rtf1\\ansicpg932\\uc2 \\u26085\\'93\\'fax}",
+                 "日x\n"},
+        TextCase{"SymbolBullet",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset2 Symbol;}{\\f3\\fcharset2 Wingdings;}}"
+                 "{\\f2\\'b7}a{\\f3\\'a7}b}", "•a▪b\n"},
+        TextCase{"UnknownCodePageIsWindows1252", "{\\rtf1\\ansicpg77777 \\'e9\\'80}", "é€\n"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfCodePage, FontNamesAreReadInTheirCharacterSet) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1\\ansicpg1252{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+        "{\\f1\\froman\\fcharset204{\\*\\panose 02020603050405020304}\\'c0\\'f0\\'e8\\'e0\\'eb;}"
+        "{\\f2\\fswiss\\fcharset0 Caf\\'e9;}{\\f3\\fmodern \\u1040?B;}}x}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.fonts, (std::vector<std::string>{"宋体", "Ариал", "Café", "АB"}));
+    EXPECT_EQ(doc.fontFamilies, (std::vector<RtfFontFamily>{RtfFontFamily::Nil, RtfFontFamily::Roman,
+                                                            RtfFontFamily::Swiss, RtfFontFamily::Modern}));
+}
+
 // ---- formats -----------------------------------------------------------------
 
 TEST(RtfFormat, RunsCarryTheirCharacterFormat) {
