@@ -77,7 +77,7 @@ enum class Word {
     // destinations skipped
     Skip,
     // character format
-    B, I, Ul, Ulnone, Fs, Cf, F, Plain, V,
+    B, I, Ul, Ulnone, Fs, Cf, F, Plain, V, Deleted,
     // paragraph format
     Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi,
     // special characters
@@ -102,7 +102,7 @@ constexpr WordEntry kWords[] = {
     {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
     {"cell", Word::Cell}, {"cf", Word::Cf}, {"colortbl", Word::Colortbl},
     {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
-    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"dibitmap", Word::OtherBlip},
+    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::OtherBlip},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
     {"emfblip", Word::OtherBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
     {"enspace", Word::Enspace}, {"f", Word::F}, {"fbidi", Word::Fbidi},
@@ -171,6 +171,8 @@ struct GroupState {
     Dest dest = Dest::Body;
     std::uint8_t uc = 1;          // characters that stand in for a \uN
     bool hidden = false;          // \v: text not shown
+    bool deleted = false;         // \deleted: a tracked deletion, not shown either
+    bool Shown() const { return !hidden && !deleted; }
 };
 
 // The longest field instruction kept; a HYPERLINK fits easily.
@@ -455,7 +457,7 @@ private:
         paraFirstRun_ = std::uint32_t(doc_.runs.size());
     }
     void Break() {
-        if (st_.dest == Dest::Body && !st_.hidden) EndParagraph();
+        if (st_.dest == Dest::Body && st_.Shown()) EndParagraph();
     }
     void AddPicture(RtfPicture&& picture);
 
@@ -514,7 +516,7 @@ private:
 void Reader::Emit(const char* s, std::size_t n) {
     switch (st_.dest) {
         case Dest::Body: {
-            if (st_.hidden) return;
+            if (!st_.Shown()) return;
             if (doc_.runs.size() == paraFirstRun_ || doc_.runs.back().picture >= 0 ||
                 doc_.runs.back().link != st_.link || !(doc_.runs.back().format == st_.format)) {
                 RtfRun run;
@@ -657,7 +659,7 @@ void Reader::EndPicture() {
             // The picture goes to the body the picture group sits in.
             const Dest saved = st_.dest;
             st_.dest = Dest::Body;
-            if (!st_.hidden) AddPicture(std::move(pic_));
+            if (st_.Shown()) AddPicture(std::move(pic_));
             st_.dest = saved;
         } else {
             doc_.issues |= kRtfBadPicture;
@@ -961,9 +963,13 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
             return;
         }
         case Word::Plain:
+            // Every character property back to its default: hidden and
+            // deleted text end too.
             st_.format = RtfCharFormat{};  // the document's default font
+            st_.hidden = st_.deleted = false;
             return;
         case Word::V: st_.hidden = on(); return;
+        case Word::Deleted: st_.deleted = on(); return;
         case Word::Pard:
             st_.align = RtfAlign::Left;
             st_.spaceBefore = st_.spaceAfter = st_.leftIndent = st_.rightIndent = st_.firstIndent = 0;
