@@ -73,7 +73,7 @@ enum class Word {
     // font table
     Fcharset, Cpg, Fnil, Froman, Fswiss, Fmodern, Fscript, Fdecor, Ftech, Fbidi,
     // destinations read
-    Fonttbl, Colortbl, Field, Fldinst, Fldrslt, Pict, Shppict,
+    Fonttbl, Colortbl, Field, Fldinst, Fldrslt, Pict, Shppict, Shpinst, Shptxt,
     // destinations skipped
     Skip,
     // character format
@@ -86,7 +86,8 @@ enum class Word {
     // colour table
     Red, Green, Blue,
     // pictures
-    Pngblip, Jpegblip, OtherBlip, Picwgoal, Pichgoal, Picscalex, Picscaley, Bin,
+    Pngblip, Jpegblip, MetafileBlip, BitmapBlip, Picw, Pich, Picwgoal, Pichgoal, Picscalex,
+    Picscaley, Bin,
 };
 
 struct WordEntry {
@@ -102,9 +103,9 @@ constexpr WordEntry kWords[] = {
     {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
     {"cell", Word::Cell}, {"cf", Word::Cf}, {"colortbl", Word::Colortbl},
     {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
-    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::OtherBlip},
+    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
-    {"emfblip", Word::OtherBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
+    {"emfblip", Word::MetafileBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
     {"enspace", Word::Enspace}, {"f", Word::F}, {"fbidi", Word::Fbidi},
     {"fcharset", Word::Fcharset}, {"fdecor", Word::Fdecor}, {"fi", Word::Fi}, {"field", Word::Field},
     {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fmodern", Word::Fmodern},
@@ -120,27 +121,28 @@ constexpr WordEntry kWords[] = {
     {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
     {"listoverridetable", Word::Skip},
     {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"mac", Word::Mac},
-    {"macpict", Word::OtherBlip},
+    {"macpict", Word::MetafileBlip},
     {"nestcell", Word::Cell}, {"nestrow", Word::Row}, {"nonshppict", Word::Skip},
     {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
     {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pc", Word::Pc},
     {"pca", Word::Pca}, {"pgdsctbl", Word::Skip},
-    {"pichgoal", Word::Pichgoal}, {"picscalex", Word::Picscalex},
-    {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picwgoal", Word::Picwgoal},
-    {"plain", Word::Plain}, {"pmmetafile", Word::OtherBlip}, {"pn", Word::Skip},
+    {"pich", Word::Pich}, {"pichgoal", Word::Pichgoal}, {"picscalex", Word::Picscalex},
+    {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picw", Word::Picw}, {"picwgoal", Word::Picwgoal},
+    {"plain", Word::Plain}, {"pmmetafile", Word::MetafileBlip}, {"pn", Word::Skip},
     {"pngblip", Word::Pngblip}, {"printim", Word::Skip}, {"private", Word::Skip},
     {"qc", Word::Qc}, {"qj", Word::Qj}, {"ql", Word::Ql}, {"qr", Word::Qr},
     {"rdblquote", Word::Rdblquote}, {"red", Word::Red}, {"revtbl", Word::Skip},
     {"revtim", Word::Skip}, {"ri", Word::Ri}, {"row", Word::Row}, {"rquote", Word::Rquote},
     {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sa", Word::Sa}, {"sb", Word::Sb},
     {"sect", Word::Par},
-    {"shppict", Word::Shppict}, {"stylesheet", Word::Skip}, {"subject", Word::Skip},
+    {"shpinst", Word::Shpinst}, {"shppict", Word::Shppict}, {"shprslt", Word::Skip},
+    {"shptxt", Word::Shptxt}, {"stylesheet", Word::Skip}, {"subject", Word::Skip},
     {"tab", Word::Tab}, {"tc", Word::Skip}, {"template", Word::Skip}, {"themedata", Word::Skip},
     {"title", Word::Skip}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
     {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul}, {"uldashd", Word::Ul},
     {"uldashdd", Word::Ul}, {"uldb", Word::Ul}, {"ulhwave", Word::Ul}, {"ulnone", Word::Ulnone},
     {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"userprops", Word::Skip},
-    {"v", Word::V}, {"wbitmap", Word::OtherBlip}, {"wmetafile", Word::OtherBlip},
+    {"v", Word::V}, {"wbitmap", Word::BitmapBlip}, {"wmetafile", Word::MetafileBlip},
     {"xe", Word::Skip}, {"xmlnstbl", Word::Skip},
 };
 
@@ -158,7 +160,8 @@ Word LookUp(std::string_view name) {
 }
 
 // Where the text of a group goes.
-enum class Dest : std::uint8_t { Body, FontTable, ColorTable, FieldInst, Picture };
+// Shape: a drawing's properties, whose text is no text of the document.
+enum class Dest : std::uint8_t { Body, FontTable, ColorTable, FieldInst, Picture, Shape };
 
 // What a group keeps: restored when it closes.
 struct GroupState {
@@ -507,7 +510,9 @@ private:
     // Field instruction being read.
     std::string fieldInst_;
     // Picture being read.
-    enum class PicKind { None, Png, Jpeg, Other } picKind_ = PicKind::None;
+    // Broken: data that claimed more bytes than there are.
+    enum class PicKind { None, Png, Jpeg, Metafile, Bitmap, Broken } picKind_ = PicKind::None;
+    long long picW_ = 0, picH_ = 0;  // \picw, \pich: 0.01 mm for metafiles, pixels for bitmaps
     RtfPicture pic_;
     int picNibble_ = -1;
     bool picTooLarge_ = false;
@@ -546,6 +551,8 @@ void Reader::Emit(const char* s, std::size_t n) {
         case Dest::FieldInst:
             if (fieldInst_.size() < kMaxFieldInstruction)
                 fieldInst_.append(s, std::min(n, kMaxFieldInstruction - fieldInst_.size()));
+            return;
+        case Dest::Shape:
             return;
         case Dest::Picture:
             if (picKind_ != PicKind::Png && picKind_ != PicKind::Jpeg) return;
@@ -666,8 +673,20 @@ void Reader::EndPicture() {
         }
     } else if (supported && picTooLarge_) {
         doc_.issues |= kRtfBadPicture;
+    } else if (picKind_ == PicKind::Metafile || picKind_ == PicKind::Bitmap) {
+        // A picture the viewer cannot draw keeps its place and size.
+        pic_.kind = RtfPictureKind::Placeholder;
+        pic_.data.clear();
+        auto twips = [&](long long v) {
+            v = picKind_ == PicKind::Metafile ? v * 1440 / 2540 : v * 15;
+            return int(std::clamp(v, 0LL, 1000000LL));
+        };
+        if (pic_.goalWidthTwips == 0) pic_.goalWidthTwips = twips(picW_);
+        if (pic_.goalHeightTwips == 0) pic_.goalHeightTwips = twips(picH_);
+        if (st_.Shown()) AddPicture(std::move(pic_));
     }
     pic_ = RtfPicture{};
+    picW_ = picH_ = 0;
     picKind_ = PicKind::None;
     picNibble_ = -1;
     picTooLarge_ = false;
@@ -682,7 +701,7 @@ void Reader::SkipBinary(long long n, bool keep) {
         take = left;
         // What the word claimed is not there: the picture is dropped.
         keep = false;
-        if (st_.dest == Dest::Picture) picKind_ = PicKind::Other;
+        if (st_.dest == Dest::Picture) picKind_ = PicKind::Broken;
     }
     if (keep) {
         if (pic_.data.size() + take <= kRtfMaxPictureBytes)
@@ -808,7 +827,7 @@ void Reader::ControlWord() {
         --ucSkip_;
         return;
     }
-    if (starred && word != Word::Fldinst && word != Word::Shppict) {
+    if (starred && word != Word::Fldinst && word != Word::Shppict && word != Word::Shpinst) {
         // An optional destination the reader does not know (or skips).
         SkipGroup();
         // The group is closed; the caller's loop goes on after it.
@@ -879,6 +898,13 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
             return;
         case Word::Shppict:
             return;
+        case Word::Shpinst:
+            // A drawing: its picture shows inline where the shape is anchored.
+            st_.dest = Dest::Shape;
+            return;
+        case Word::Shptxt:
+            if (st_.dest == Dest::Shape) st_.dest = Dest::Body;  // a text box's text
+            return;
         case Word::Pict:
             if (st_.dest == Dest::Picture) {
                 SkipGroup();  // a picture inside a picture
@@ -928,7 +954,10 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
         switch (word) {
             case Word::Pngblip: picKind_ = PicKind::Png; break;
             case Word::Jpegblip: picKind_ = PicKind::Jpeg; break;
-            case Word::OtherBlip: picKind_ = PicKind::Other; break;
+            case Word::MetafileBlip: picKind_ = PicKind::Metafile; break;
+            case Word::BitmapBlip: picKind_ = PicKind::Bitmap; break;
+            case Word::Picw: picW_ = std::clamp(param, 0LL, 1000000LL); break;
+            case Word::Pich: picH_ = std::clamp(param, 0LL, 1000000LL); break;
             case Word::Picwgoal: pic_.goalWidthTwips = clampInt(param, 0, 1000000); break;
             case Word::Pichgoal: pic_.goalHeightTwips = clampInt(param, 0, 1000000); break;
             case Word::Picscalex: pic_.scaleX = clampInt(param, 1, 1000); break;

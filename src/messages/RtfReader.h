@@ -61,13 +61,15 @@ struct RtfParagraph {
 // the face itself is not installed.
 enum class RtfFontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
 
-enum class RtfPictureKind : std::uint8_t { Png, Jpeg };
+// Placeholder: a picture kept only by its place and size (metafiles and
+// device-independent bitmaps), which the viewer frames.
+enum class RtfPictureKind : std::uint8_t { Png, Jpeg, Placeholder };
 
 struct RtfPicture {
     RtfPictureKind kind = RtfPictureKind::Png;
-    std::string data;         // the encoded picture, signature checked
-    int goalWidthTwips = 0;   // \picwgoal; 0 when not given
-    int goalHeightTwips = 0;  // \pichgoal; 0 when not given
+    std::string data;         // the encoded picture, signature checked; empty for placeholders
+    int goalWidthTwips = 0;   // \picwgoal (for placeholders else from \picw); 0 when not given
+    int goalHeightTwips = 0;  // \pichgoal (for placeholders else from \pich); 0 when not given
     int scaleX = 100;         // \picscalex, per cent
     int scaleY = 100;         // \picscaley, per cent
 };

@@ -362,6 +362,66 @@ TEST(RtfPictures, PngAndJpegAreKeptWithTheirSize) {
     EXPECT_EQ(doc.runs[3].picture, 1);
 }
 
+TEST(RtfPictures, FloatingPicturesShowInlineWhereTheyAreAnchored) {
+    // Word's floating picture: the shape's picture property, then a
+    // fallback result that is not shown as well; a text box's text stays.
+    const std::string rtf =
+        "{\\rtf1 before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom1500"
+        "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex50\\pngblip "
+        "\\picwgoal600\\pichgoal300 " + Hex(kPng) + "}}}{\\sp{\\sn fFlipH}{\\sv 0}}}"
+        "{\\shprslt{\\*\\do\\dobxcolumn{\\pict\\wmetafile8 0102}}}}middle"
+        "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt boxed\\par}}}after}";
+    RtfDocument doc = ReadRtf(rtf);
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.issues, 0u);
+    EXPECT_EQ(doc.PlainText(), "beforemiddleboxed\nafter\n");
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_EQ(doc.pictures[0].kind, RtfPictureKind::Png);
+    EXPECT_EQ(doc.pictures[0].data, kPng);
+    EXPECT_EQ(doc.pictures[0].goalWidthTwips, 600);
+    EXPECT_EQ(doc.pictures[0].scaleX, 50);
+    ASSERT_GE(doc.runs.size(), 2u);
+    EXPECT_EQ(doc.runs[1].picture, 0);
+}
+
+// Metafiles and device-independent bitmaps cannot be drawn: they become
+// placeholders of their size (the goal size in twips, else \picw and \pich,
+// which are 0.01 mm for metafiles and pixels for bitmaps).
+TEST(RtfPictures, PicturesThatCannotBeDrawnKeepTheirPlaceAndSize) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"WordPadObject",
+         "{\\rtf1 a{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw2400\\objh1800{\\*\\objdata 0102}"
+         "{\\result{\\pict\\wmetafile8\\picw4233\\pich3175\\picwgoal2400\\pichgoal1800 010009}}}b}",
+         2400, 1800},
+        {"MetafileByItsSize", "{\\rtf1 a{\\pict\\wmetafile8\\picw2540\\pich1270 " + Hex(kPng) + "}b}", 1440, 720},
+        {"EnhancedMetafileInAShape",
+         "{\\rtf1 a{\\*\\shppict{\\pict\\emfblip\\picwgoal900\\pichgoal450 0100}}b}", 900, 450},
+        {"BitmapByItsPixels", "{\\rtf1 a{\\pict\\dibitmap0\\picw20\\pich10 28000000}b}", 300, 150},
+        {"NoSizeAtAll", "{\\rtf1 a{\\pict\\wmetafile8 0100}b}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtfDocument doc = ReadRtf(c.rtf);
+        ExpectConsistent(doc);
+        EXPECT_EQ(doc.PlainText(), "ab\n");
+        ASSERT_EQ(doc.pictures.size(), 1u);
+        EXPECT_EQ(doc.pictures[0].kind, RtfPictureKind::Placeholder);
+        EXPECT_TRUE(doc.pictures[0].data.empty());
+        EXPECT_EQ(doc.pictures[0].goalWidthTwips, c.width);
+        EXPECT_EQ(doc.pictures[0].goalHeightTwips, c.height);
+        ASSERT_EQ(doc.runs.size(), 3u);
+        EXPECT_EQ(doc.runs[1].picture, 0);
+    }
+    // Hidden and deleted pictures, and a metafile cut short, are not shown.
+    EXPECT_TRUE(ReadRtf("{\\rtf1 a{\\v{\\pict\\wmetafile8 0100}}{\\deleted{\\pict\\emfblip 01}}b}").pictures.empty());
+    EXPECT_TRUE(ReadRtf("{\\rtf1 a{\\pict\\wmetafile8\\bin99 01}}").pictures.empty());
+}
+
 struct BadPictureCase {
     const char* name;
     std::string rtf;
@@ -383,7 +443,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadPictureCase{"PngThatIsNot", "{\\rtf1 a{\\pict\\pngblip 0102030405060708090a}b}", kRtfBadPicture},
         BadPictureCase{"JpegThatIsPng", "{\\rtf1 a{\\pict\\jpegblip " + Hex(kPng) + "}b}", kRtfBadPicture},
-        BadPictureCase{"MetafileIsNotShown", "{\\rtf1 a{\\pict\\wmetafile8 " + Hex(kPng) + "}b}", 0u},
         BadPictureCase{"EmptyPicture", "{\\rtf1 a{\\pict\\pngblip}b}", 0u},
         BadPictureCase{"PictureInPicture",
                        "{\\rtf1 a{\\pict\\pngblip{\\pict\\pngblip " + Hex(kPng) + "}0102}b}", kRtfBadPicture}),
