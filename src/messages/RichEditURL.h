@@ -3,14 +3,28 @@
 // paragraphs, PNG and JPEG pictures) and reports a left click on a link
 // (a HYPERLINK field or an address found in the text) with OnURLClick. It
 // never follows a link itself.
+//
+// Pictures are decoded at the size they are shown, and all pictures of one
+// message together decode at most kMessagePicturePixels pixels; a picture
+// beyond that, one that cannot be decoded and one the reader keeps only by
+// its size (a metafile) are drawn as a framed placeholder of their size.
 #pragma once
 
 #include <QTextBrowser>
+#include <QTextFormat>
 #include <string>
 
 #include "messages/RtfReader.h"
 
 namespace quilo {
+
+// The pixels all pictures of one message may decode to (4 bytes each).
+inline constexpr long long kMessagePicturePixels = 40LL * 1000 * 1000;
+// The object type of a picture placeholder in the text area's document, and
+// the properties that hold its size in pixels.
+inline constexpr int kPicturePlaceholderObject = QTextFormat::UserObject + 1;
+inline constexpr int kPlaceholderWidth = QTextFormat::UserProperty + 1;
+inline constexpr int kPlaceholderHeight = QTextFormat::UserProperty + 2;
 
 class TRichEditURL : public QTextBrowser {
     Q_OBJECT

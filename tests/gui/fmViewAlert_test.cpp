@@ -6,10 +6,12 @@
 // refused), the shared label centring, and the modal entry point.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -352,6 +354,115 @@ TEST_F(ViewAlertTest, PicturesAndFormatsReachTheTextArea) {
     const QTextCharFormat code = doc->lastBlock().begin().fragment().charFormat();
     EXPECT_EQ(code.fontFamilies().toStringList(), QStringList{QStringLiteral("Courier New")});
     EXPECT_EQ(doc->lastBlock().blockFormat().alignment(), Qt::AlignLeft);
+}
+
+// The pictures and picture placeholders of the text area, in order.
+struct ShownPicture {
+    bool framed;   // a placeholder
+    QSize shown;   // the size it takes in the text
+    QSize pixels;  // a decoded picture's own size
+};
+std::vector<ShownPicture> PicturesOf(QTextDocument* doc) {
+    std::vector<ShownPicture> out;
+    for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.objectType() == kPicturePlaceholderObject) {
+                for (int k = 0; k < it.fragment().length(); ++k)
+                    out.push_back({true,
+                                   QSize(f.property(kPlaceholderWidth).toInt(),
+                                         f.property(kPlaceholderHeight).toInt()),
+                                   QSize()});
+            } else if (f.isImageFormat()) {
+                const QTextImageFormat image = f.toImageFormat();
+                const QPixmap pm =
+                    doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QPixmap>();
+                for (int k = 0; k < it.fragment().length(); ++k)
+                    out.push_back({false, QSize(int(image.width()), int(image.height())), pm.size()});
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(ViewAlertTest, PicturesDecodeAtTheirShownSizeWithinTheMessagesBudget) {
+    // Pictures of 1500 x 1500 pixels shown at 100 x 100: each decodes whole
+    // once (2.25 megapixels) and is kept at its shown size; those beyond the
+    // message's budget are framed.
+    const std::string big = Hex(PngBytes(1500, 1500, Qt::blue));
+    const int fit = int(kMessagePicturePixels / (1500 * 1500));
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < fit + 3; ++i) rtf += "{\\pict\\pngblip\\picwgoal1500\\pichgoal1500 " + big + "}";
+    Add("many.rtf", 2012, 3, 15, rtf + "}");
+    Open(folder);
+    const std::vector<ShownPicture> pictures = PicturesOf(ui()->rtfEdit->document());
+    ASSERT_EQ(pictures.size(), std::size_t(fit + 3));
+    for (int i = 0; i < fit + 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pictures[std::size_t(i)].framed, i >= fit);
+        EXPECT_EQ(pictures[std::size_t(i)].shown, QSize(100, 100));
+        if (i < fit) EXPECT_EQ(pictures[std::size_t(i)].pixels, QSize(100, 100));
+    }
+}
+
+TEST_F(ViewAlertTest, PicturesThatCannotBeDrawnAreFramedAtTheirSize) {
+    const std::string png = PngBytes(30, 20, Qt::red);
+    std::string broken = png;
+    broken.replace(16, 8, std::string(8, '\0'));  // a header of no size
+    Add("frames.rtf", 2012, 3, 15,
+        "{\\rtf1 metafile {\\pict\\wmetafile8\\picwgoal1500\\pichgoal750 0100}\\par "
+        "broken {\\pict\\pngblip " + Hex(broken) + "}\\par "
+        "sized {\\pict\\pngblip\\picscalex200 " + Hex(png) + "}}");
+    Open(folder);
+    const std::vector<ShownPicture> pictures = PicturesOf(ui()->rtfEdit->document());
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_TRUE(pictures[0].framed);
+    EXPECT_EQ(pictures[0].shown, QSize(100, 50));
+    EXPECT_TRUE(pictures[1].framed);
+    EXPECT_EQ(pictures[1].shown, QSize(96, 96));  // no size known: an inch square
+    EXPECT_FALSE(pictures[2].framed);
+    EXPECT_EQ(pictures[2].shown, QSize(60, 20));
+    EXPECT_EQ(pictures[2].pixels, QSize(30, 20));  // never decoded larger than it is
+
+    // The frame takes its room in the text and is drawn.
+    TRichEditURL* edit = ui()->rtfEdit;
+    const QTextBlock first = edit->document()->firstBlock();
+    EXPECT_GE(edit->document()->documentLayout()->blockBoundingRect(first).height(), 50.0);
+    QTextCursor at(edit->document());
+    at.setPosition(first.position() + int(QStringLiteral("metafile ").size()));
+    const QRect caret = edit->cursorRect(at);
+    const QImage shot = edit->viewport()->grab().toImage();
+    int grey = 0;
+    for (int y = caret.bottom() - 40; y <= caret.bottom(); ++y)
+        if (shot.pixelColor(caret.left(), y) == QColor(128, 128, 128)) ++grey;
+    EXPECT_GE(grey, 30);  // the frame's left edge
+}
+
+TEST_F(ViewAlertTest, FontsKeepTheLookOfTheirFamily) {
+    // Faces that are not installed fall back to a face of their family's
+    // look, not to the viewer's sans-serif face.
+    Add("fonts.rtf", 2012, 3, 15,
+        "{\\rtf1\\deff1{\\fonttbl{\\f0\\froman No Such Serif;}{\\f1\\fmodern No Such Mono;}"
+        "{\\f2\\fswiss No Such Sans;}{\\f3\\fnil No Such Face;}{\\f4\\fscript No Such Hand;}}"
+        "default {\\f0 serif }{\\f2 sans }{\\f3 any }{\\f4 hand}}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    struct Expected {
+        const char* text;
+        QFont::StyleHint hint;
+    };
+    const std::vector<Expected> expected = {{"default ", QFont::Monospace}, {"serif ", QFont::Serif},
+                                            {"sans ", QFont::SansSerif},    {"any ", QFont::AnyStyle},
+                                            {"hand", QFont::Cursive}};
+    QTextBlock::iterator it = doc->firstBlock().begin();
+    for (const Expected& e : expected) {
+        ASSERT_FALSE(it.atEnd());
+        EXPECT_EQ(it.fragment().text(), QString::fromLatin1(e.text));
+        EXPECT_EQ(it.fragment().charFormat().fontStyleHint(), e.hint) << e.text;
+        ++it;
+    }
+    // The monospaced family's text is drawn in a fixed-pitch face.
+    EXPECT_TRUE(QFontInfo(doc->firstBlock().begin().fragment().charFormat().font()).fixedPitch());
 }
 
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
