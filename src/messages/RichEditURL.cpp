@@ -5,10 +5,12 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QTextObjectInterface>
+#include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,6 +40,8 @@ QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 
 // Pixels of a length in twips at 96 dots per inch.
 int TwipsToPixels(int twips) { return (twips + 7) / 15; }
+
+const QChar kZeroWidthSpace(0x200B);
 
 // A picture of no known size is framed an inch square.
 constexpr int kUnknownPicturePixels = 96;
@@ -96,6 +100,97 @@ public:
 };
 
 namespace {
+
+// Writes the text of paragraphs into the document in pieces its line layout
+// takes in time proportional to their length. A word longer than kLongWord
+// characters gets a break opportunity (a zero-width space) every
+// kBreakEvery characters after that, so it breaks near the line's end as a
+// rich edit control breaks it, instead of being searched for a word end at
+// every line; and a paragraph longer than kMaxBlockChars goes on in a new
+// block, so that the document is laid out block by block after it is shown
+// while the window answers (one block is laid out at once).
+class ParagraphWriter {
+public:
+    static constexpr qsizetype kLongWord = 200;
+    static constexpr qsizetype kBreakEvery = 4;
+    static constexpr qsizetype kMaxBlockChars = 16384;
+
+    explicit ParagraphWriter(QTextCursor& cursor) : c_(cursor) {}
+
+    // A new paragraph in this format begins (its block is the cursor's).
+    void Begin(const QTextBlockFormat& block) {
+        block_ = block;
+        word_ = 0;
+        blockChars_ = 0;
+    }
+    void Text(const QString& text, const QTextCharFormat& format) {
+        const QString broken = WithBreaks(text);
+        qsizetype pos = 0;
+        while (pos < broken.size()) {
+            if (blockChars_ >= kMaxBlockChars) Continue(format);
+            qsizetype take = std::min(kMaxBlockChars - blockChars_, broken.size() - pos);
+            // A surrogate pair stays whole.
+            if (pos + take < broken.size() && broken[pos + take].isLowSurrogate() && take > 1) --take;
+            c_.insertText(broken.sliced(pos, take), format);
+            pos += take;
+            blockChars_ += take;
+        }
+    }
+    // An object (a picture) of one character.
+    void Object(const QString& objectChar, const QTextCharFormat& format) {
+        if (blockChars_ >= kMaxBlockChars) Continue(format);
+        c_.insertText(objectChar, format);
+        ++blockChars_;
+        word_ = 0;
+    }
+    void Image(const QTextImageFormat& format) {
+        if (blockChars_ >= kMaxBlockChars) Continue(format);
+        c_.insertImage(format);
+        ++blockChars_;
+        word_ = 0;
+    }
+
+private:
+    QString WithBreaks(const QString& text) {
+        QString out;
+        bool copying = false;
+        const qsizetype n = text.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const QChar ch = text[i];
+            if (ch.isSpace() || ch == kZeroWidthSpace) {
+                word_ = 0;
+            } else if (++word_ > kLongWord && (word_ - kLongWord) % kBreakEvery == 1 &&
+                       !ch.isLowSurrogate() && !ch.isMark()) {
+                if (!copying) {
+                    out.reserve(n + n / kBreakEvery + 1);
+                    out.append(QStringView(text).first(i));
+                    copying = true;
+                }
+                out.append(kZeroWidthSpace);
+            }
+            if (copying) out.append(ch);
+        }
+        return copying ? out : text;
+    }
+    // The paragraph goes on in a new block that joins the last one without
+    // a gap or a first-line indent.
+    void Continue(const QTextCharFormat& format) {
+        QTextBlockFormat ending = c_.blockFormat();
+        ending.setBottomMargin(0);
+        c_.setBlockFormat(ending);
+        QTextBlockFormat next = block_;
+        next.setTopMargin(0);
+        next.setTextIndent(0);
+        next.setProperty(kContinuedBlock, true);
+        c_.insertBlock(next, format);
+        blockChars_ = 0;
+    }
+
+    QTextCursor& c_;
+    QTextBlockFormat block_;
+    qsizetype word_ = 0;        // characters of the word the text ends in
+    qsizetype blockChars_ = 0;  // characters in the cursor's block
+};
 
 // Decodes the pictures of one message within its pixel budget.
 class PictureDecoder {
@@ -178,6 +273,7 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
     const qreal pixelRatio = std::max<qreal>(1.0, devicePixelRatioF());
 
     QTextCursor c(d);
+    ParagraphWriter writer(c);
     c.beginEditBlock();
     for (std::size_t p = 0; p < doc.paragraphs.size(); ++p) {
         const RtfParagraph& para = doc.paragraphs[p];
@@ -196,6 +292,7 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
         }
         if (p == 0) c.setBlockFormat(block);
         else c.insertBlock(block, QTextCharFormat());
+        writer.Begin(block);
         for (std::uint32_t r = para.firstRun; r < para.firstRun + para.runCount; ++r) {
             const RtfRun& run = doc.runs[r];
             QTextCharFormat f;
@@ -232,7 +329,7 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
                     frame.setObjectType(kPicturePlaceholderObject);
                     frame.setProperty(kPlaceholderWidth, qreal(shown.width()));
                     frame.setProperty(kPlaceholderHeight, qreal(shown.height()));
-                    c.insertText(QString(QChar::ObjectReplacementCharacter), frame);
+                    writer.Object(QString(QChar::ObjectReplacementCharacter), frame);
                     continue;
                 }
                 const QString name = QStringLiteral("rtfpic:%1").arg(run.picture);
@@ -243,17 +340,38 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
                 img.setName(name);
                 img.setWidth(shown.width());
                 img.setHeight(shown.height());
-                c.insertImage(img);
+                writer.Image(img);
                 continue;
             }
             QString text = Utf8(doc.RunText(run));
             // A line break stays inside its paragraph.
             text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-            c.insertText(text, f);
+            writer.Text(text, f);
         }
     }
     c.endEditBlock();
     moveCursor(QTextCursor::Start);
+}
+
+QMimeData* TRichEditURL::createMimeDataFromSelection() const {
+    // The break opportunities put into long words and the blocks a long
+    // paragraph was cut into are no part of the text.
+    const QTextCursor selection = textCursor();
+    const int start = selection.selectionStart();
+    const int end = selection.selectionEnd();
+    QString text;
+    for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
+        if (b.position() > start && !b.blockFormat().boolProperty(kContinuedBlock)) text += u'\n';
+        const int from = std::max(start, b.position()) - b.position();
+        const int to = std::min(end, b.position() + b.length() - 1) - b.position();
+        if (to > from) text += b.text().sliced(from, to - from);
+    }
+    text.remove(kZeroWidthSpace);
+    text.remove(QChar::ObjectReplacementCharacter);
+    text.replace(QChar::LineSeparator, u'\n');
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
 }
 
 QString TRichEditURL::LinkAt(const QPoint& viewportPos) const { return anchorAt(viewportPos); }

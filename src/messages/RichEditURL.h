@@ -8,6 +8,10 @@
 // message together decode at most kMessagePicturePixels pixels; a picture
 // beyond that, one that cannot be decoded and one the reader keeps only by
 // its size (a metafile) are drawn as a framed placeholder of their size.
+//
+// A word longer than a line breaks anywhere near the line's end, as in a
+// rich edit control, and very long paragraphs are laid out piece by piece
+// after the message is shown, so that no message keeps the window waiting.
 #pragma once
 
 #include <QTextBrowser>
@@ -25,6 +29,9 @@ inline constexpr long long kMessagePicturePixels = 40LL * 1000 * 1000;
 inline constexpr int kPicturePlaceholderObject = QTextFormat::UserObject + 1;
 inline constexpr int kPlaceholderWidth = QTextFormat::UserProperty + 1;
 inline constexpr int kPlaceholderHeight = QTextFormat::UserProperty + 2;
+// Set on a block that goes on with the paragraph of the block before: a
+// paragraph too long to lay out at once is cut into several blocks.
+inline constexpr int kContinuedBlock = QTextFormat::UserProperty + 3;
 
 class TRichEditURL : public QTextBrowser {
     Q_OBJECT
@@ -53,6 +60,8 @@ protected:
     // Pictures come only from the message itself; nothing is loaded from
     // files or the network.
     QVariant loadResource(int type, const QUrl& name) override;
+    // Copies the selection as plain text.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
     QFont defaultFont_;

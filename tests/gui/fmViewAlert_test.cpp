@@ -9,6 +9,9 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QTextLayout>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -463,6 +466,40 @@ TEST_F(ViewAlertTest, FontsKeepTheLookOfTheirFamily) {
     }
     // The monospaced family's text is drawn in a fixed-pitch face.
     EXPECT_TRUE(QFontInfo(doc->firstBlock().begin().fragment().charFormat().font()).fixedPitch());
+}
+
+TEST_F(ViewAlertTest, ALongWordBreaksNearTheLineEndAndIsLaidOutInPieces) {
+    const QString word(40000, QLatin1Char('x'));
+    Add("word.rtf", 2012, 3, 15, "{\\rtf1 short words then " + word.toStdString() + " end\\par next}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    // The paragraph is cut into blocks no longer than a line layout takes
+    // at once; the blocks after the first go on with it.
+    ASSERT_GE(doc->blockCount(), 4);
+    int continued = 0;
+    for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next()) {
+        EXPECT_LE(b.length(), 16384 + 1);
+        if (b.blockFormat().boolProperty(kContinuedBlock)) ++continued;
+    }
+    EXPECT_EQ(continued, doc->blockCount() - 2);
+    // Every line of the word is full to within a few letters, and none is
+    // wider than the text area.
+    const QTextBlock second = doc->firstBlock().next();
+    QTextLayout* layout = second.layout();
+    doc->documentLayout()->blockBoundingRect(second);  // laid out now
+    ASSERT_GT(layout->lineCount(), 10);
+    const qreal width = doc->textWidth() - 2 * doc->documentMargin();
+    const qreal letter = QFontMetricsF(second.charFormat().font()).horizontalAdvance(QLatin1Char('x'));
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), width);
+        EXPECT_GE(layout->lineAt(i).naturalTextWidth(), width - 5 * letter);
+    }
+    // Copied, the text is the message's own.
+    edit->selectAll();
+    edit->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("short words then ") + word + QStringLiteral(" end\nnext"));
 }
 
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
