@@ -152,25 +152,32 @@ public:
 
 private:
     QString WithBreaks(const QString& text) {
-        QString out;
-        bool copying = false;
         const qsizetype n = text.size();
+        const QChar* in = text.constData();
+        QString out;
+        QChar* dst = nullptr;
         for (qsizetype i = 0; i < n; ++i) {
-            const QChar ch = text[i];
-            if (ch.isSpace() || ch == kZeroWidthSpace) {
+            const QChar ch = in[i];
+            const char16_t u = ch.unicode();
+            // Letters of the first pages are neither spaces nor marks.
+            const bool space = u == u' ' || (u >= 9 && u <= 13) || (u >= 0x80 && ch.isSpace());
+            if (space || u == kZeroWidthSpace) {
                 word_ = 0;
             } else if (++word_ > kLongWord && (word_ - kLongWord) % kBreakEvery == 1 &&
-                       !ch.isLowSurrogate() && !ch.isMark()) {
-                if (!copying) {
-                    out.reserve(n + n / kBreakEvery + 1);
-                    out.append(QStringView(text).first(i));
-                    copying = true;
+                       !ch.isLowSurrogate() && !(u >= 0x300 && ch.isMark())) {
+                if (!dst) {
+                    out = QString(n + n / kBreakEvery + 1, Qt::Uninitialized);
+                    dst = out.data();
+                    std::copy(in, in + i, dst);
+                    dst += i;
                 }
-                out.append(kZeroWidthSpace);
+                *dst++ = kZeroWidthSpace;
             }
-            if (copying) out.append(ch);
+            if (dst) *dst++ = ch;
         }
-        return copying ? out : text;
+        if (!dst) return text;
+        out.truncate(dst - out.constData());
+        return out;
     }
     // The paragraph goes on in a new block that joins the last one without
     // a gap or a first-line indent.
