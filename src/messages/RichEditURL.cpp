@@ -318,6 +318,13 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
             if (run.format.bold) f.setFontWeight(QFont::Bold);
             if (run.format.italic) f.setFontItalic(true);
             if (run.format.underline) f.setFontUnderline(true);
+            if (run.format.strike) f.setFontStrikeOut(true);
+            if (run.format.raise != 0)
+                f.setVerticalAlignment(run.format.raise > 0 ? QTextCharFormat::AlignSuperScript
+                                                            : QTextCharFormat::AlignSubScript);
+            if (run.format.highlight >= 0)
+                f.setBackground(QColor((run.format.highlight >> 16) & 0xFF,
+                                       (run.format.highlight >> 8) & 0xFF, run.format.highlight & 0xFF));
             if (run.format.color >= 0)
                 f.setForeground(QColor((run.format.color >> 16) & 0xFF, (run.format.color >> 8) & 0xFF,
                                        run.format.color & 0xFF));

@@ -77,7 +77,8 @@ enum class Word {
     // destinations skipped
     Skip,
     // character format
-    B, I, Ul, Ulnone, Fs, Cf, F, Plain, V, Deleted,
+    B, I, Ul, Ulnone, Fs, Cf, F, Plain, V, Deleted, Super, Sub, Nosupersub, Up, Dn, Strike,
+    Highlight, Chftn,
     // paragraph format
     Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi,
     // special characters
@@ -101,9 +102,9 @@ constexpr WordEntry kWords[] = {
     {"ansi", Word::Ansi}, {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
     {"atnid", Word::Skip}, {"author", Word::Skip}, {"b", Word::B}, {"bin", Word::Bin},
     {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
-    {"cell", Word::Cell}, {"cf", Word::Cf}, {"colortbl", Word::Colortbl},
+    {"cell", Word::Cell}, {"cf", Word::Cf}, {"chftn", Word::Chftn}, {"colortbl", Word::Colortbl},
     {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
-    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip},
+    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip}, {"dn", Word::Dn},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
     {"emfblip", Word::MetafileBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
     {"enspace", Word::Enspace}, {"f", Word::F}, {"fbidi", Word::Fbidi},
@@ -116,13 +117,14 @@ constexpr WordEntry kWords[] = {
     {"ftncn", Word::Skip},
     {"ftnsep", Word::Skip}, {"ftnsepc", Word::Skip}, {"generator", Word::Skip},
     {"green", Word::Green}, {"header", Word::Skip}, {"headerf", Word::Skip},
-    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"i", Word::I}, {"info", Word::Skip},
+    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"highlight", Word::Highlight}, {"i", Word::I}, {"info", Word::Skip},
     {"jpegblip", Word::Jpegblip}, {"keywords", Word::Skip}, {"latentstyles", Word::Skip},
     {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
     {"listoverridetable", Word::Skip},
     {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"mac", Word::Mac},
     {"macpict", Word::MetafileBlip},
     {"nestcell", Word::Cell}, {"nestrow", Word::Row}, {"nonshppict", Word::Skip},
+    {"nosupersub", Word::Nosupersub},
     {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
     {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pc", Word::Pc},
     {"pca", Word::Pca}, {"pgdsctbl", Word::Skip},
@@ -136,12 +138,13 @@ constexpr WordEntry kWords[] = {
     {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sa", Word::Sa}, {"sb", Word::Sb},
     {"sect", Word::Par},
     {"shpinst", Word::Shpinst}, {"shppict", Word::Shppict}, {"shprslt", Word::Skip},
-    {"shptxt", Word::Shptxt}, {"stylesheet", Word::Skip}, {"subject", Word::Skip},
+    {"shptxt", Word::Shptxt}, {"strike", Word::Strike}, {"striked", Word::Strike}, {"stylesheet", Word::Skip},
+    {"sub", Word::Sub}, {"subject", Word::Skip}, {"super", Word::Super},
     {"tab", Word::Tab}, {"tc", Word::Skip}, {"template", Word::Skip}, {"themedata", Word::Skip},
     {"title", Word::Skip}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
     {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul}, {"uldashd", Word::Ul},
     {"uldashdd", Word::Ul}, {"uldb", Word::Ul}, {"ulhwave", Word::Ul}, {"ulnone", Word::Ulnone},
-    {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"userprops", Word::Skip},
+    {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"up", Word::Up}, {"userprops", Word::Skip},
     {"v", Word::V}, {"wbitmap", Word::BitmapBlip}, {"wmetafile", Word::MetafileBlip},
     {"xe", Word::Skip}, {"xmlnstbl", Word::Skip},
 };
@@ -493,6 +496,7 @@ private:
     int defaultFontIndex_ = -1;        // the \deff font's index once the font table is read
     int docCodePage_ = 1252;           // \ansicpg, \mac, \pc, \pca
     int pendingLead_ = -1;             // the lead byte of a double-byte character
+    int footnotes_ = 0;                // footnote marks so far
     CodePages codePages_;
     std::vector<int> fontCodePages_;   // per font: its code page, 0: the document's
     std::unordered_map<long long, int> fontIndex_;  // font number -> index into fonts
@@ -998,6 +1002,27 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
             st_.hidden = st_.deleted = false;
             return;
         case Word::V: st_.hidden = on(); return;
+        case Word::Super: st_.format.raise = 1; return;
+        case Word::Sub: st_.format.raise = -1; return;
+        case Word::Nosupersub: st_.format.raise = 0; return;
+        // Raised or lowered by half points (3 when not given); 0 ends it.
+        case Word::Up: st_.format.raise = (!hasParam || param > 0) ? 1 : 0; return;
+        case Word::Dn: st_.format.raise = (!hasParam || param > 0) ? -1 : 0; return;
+        case Word::Strike: st_.format.strike = on(); return;
+        case Word::Highlight: {
+            const long long n = hasParam ? param : 0;
+            st_.format.highlight =
+                (n > 0 && std::size_t(n) < colors_.size()) ? colors_[std::size_t(n)] : -1;
+            return;
+        }
+        case Word::Chftn: {
+            // The footnote's mark: its number (the footnotes themselves are
+            // not shown, as in a rich edit control).
+            if (st_.dest != Dest::Body) return;
+            const std::string mark = std::to_string(++footnotes_);
+            Emit(mark.data(), mark.size());
+            return;
+        }
         case Word::Deleted: st_.deleted = on(); return;
         case Word::Pard:
             st_.align = RtfAlign::Left;

@@ -30,9 +30,12 @@ struct RtfCharFormat {
     std::int32_t color = -1;       // 0xRRGGBB; -1: the viewer's text colour
     std::int32_t font = -1;        // index into RtfDocument::fonts; -1: the default face
     std::uint16_t halfPoints = 0;  // font size in half points; 0: the viewer's size
+    std::int32_t highlight = -1;   // background 0xRRGGBB (\highlight); -1: none
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;           // \strike, \striked
+    std::int8_t raise = 0;         // 1: superscript (\super, \up), -1: subscript (\sub, \dn)
     bool operator==(const RtfCharFormat&) const = default;
 };
 

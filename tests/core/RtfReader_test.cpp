@@ -229,6 +229,39 @@ TEST(RtfFormat, RunsCarryTheirCharacterFormat) {
     }
 }
 
+TEST(RtfFormat, RaisedStruckAndHighlightedRunsAndFootnoteMarks) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}E=mc{\\super 2}, H{\\sub 2}O, "
+        "{\\up6 up}{\\dn4 down}{\\up0 level} \\super a\\nosupersub b {\\strike gone}{\\striked1 twice} "
+        "{\\highlight1 marked}{\\highlight0 clear} note{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} "
+        "The note.} again{\\super\\chftn}{\\footnote{\\super\\chftn} Two.}}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "E=mc2, H2O, updownlevel ab gonetwice markedclear note1 again2\n");
+    // The format of the first run that holds a text.
+    auto formatOf = [&](std::string_view text) {
+        for (const RtfRun& run : doc.runs)
+            if (doc.RunText(run).find(text) != std::string_view::npos) return run.format;
+        ADD_FAILURE() << "no run " << text;
+        return RtfCharFormat{};
+    };
+    EXPECT_EQ(formatOf("2").raise, 1);
+    EXPECT_EQ(formatOf("up").raise, 1);
+    EXPECT_EQ(formatOf("down").raise, -1);
+    EXPECT_EQ(formatOf("level").raise, 0);
+    EXPECT_EQ(formatOf("a").raise, 1);
+    EXPECT_EQ(formatOf("b ").raise, 0);
+    EXPECT_TRUE(formatOf("gone").strike);
+    EXPECT_TRUE(formatOf("twice").strike);
+    EXPECT_EQ(formatOf("marked").highlight, 0xFFFF00);
+    EXPECT_EQ(formatOf("clear").highlight, -1);
+    EXPECT_EQ(formatOf("1").raise, 1);
+    // Subscript "2" of H2O is a run of its own too.
+    int lowered = 0;
+    for (const RtfRun& run : doc.runs)
+        if (doc.RunText(run) == "2" && run.format.raise == -1) ++lowered;
+    EXPECT_EQ(lowered, 1);
+}
+
 TEST(RtfFormat, ParagraphsCarryTheirAlignment) {
     RtfDocument doc = ReadRtf(
         "{\\rtf1 left\\par\\qc centre\\par\\qr right\\par\\pard again\\par\\qj just\\par"

@@ -502,6 +502,26 @@ TEST_F(ViewAlertTest, ALongWordBreaksNearTheLineEndAndIsLaidOutInPieces) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("short words then ") + word + QStringLiteral(" end\nnext"));
 }
 
+TEST_F(ViewAlertTest, RaisedStruckAndHighlightedTextReachTheTextArea) {
+    Add("marks.rtf", 2012, 3, 15,
+        "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}mc{\\super 2} H{\\sub 2}O {\\strike old} "
+        "{\\highlight1 new}}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    EXPECT_EQ(Text(), QStringLiteral("mc2 H2O old new"));
+    std::vector<QTextCharFormat> formats;
+    for (QTextBlock::iterator it = doc->firstBlock().begin(); !it.atEnd(); ++it)
+        formats.push_back(it.fragment().charFormat());
+    ASSERT_EQ(formats.size(), 8u);  // mc, 2, " H", 2, "O ", old, " ", new
+    EXPECT_EQ(formats[1].verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(formats[3].verticalAlignment(), QTextCharFormat::AlignSubScript);
+    EXPECT_EQ(formats[4].verticalAlignment(), QTextCharFormat::AlignNormal);
+    EXPECT_TRUE(formats[5].fontStrikeOut());
+    EXPECT_FALSE(formats[6].fontStrikeOut());
+    EXPECT_EQ(formats[7].background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(formats[6].background().style(), Qt::NoBrush);
+}
+
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
     Add("plain.rtf", 2012, 3, 15, "Just plain words,\r\nno rich text \x93" "at all\x94.");
     Open(folder);
