@@ -289,9 +289,14 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
         // Twips to pixels at 96 dots an inch: 1440 twips an inch, 15 a pixel.
         block.setTopMargin(para.spaceBefore / 15.0);
         block.setBottomMargin(para.spaceAfter / 15.0);
-        block.setLeftMargin(para.leftIndent / 15.0);
+        // Text starts no further left than the text area's inner border: a
+        // first line that hangs out past it starts at the border, as in a
+        // rich edit control, instead of being cut off.
+        const int leftIndent = std::max(0, para.leftIndent);
+        const int firstIndent = std::max(para.firstIndent, -leftIndent);
+        block.setLeftMargin(leftIndent / 15.0);
         block.setRightMargin(para.rightIndent / 15.0);
-        block.setTextIndent(para.firstIndent / 15.0);
+        block.setTextIndent(firstIndent / 15.0);
         if (para.firstIndent < 0) {
             // A hanging first line: its tab reaches the paragraph's indent,
             // as in a numbered list.

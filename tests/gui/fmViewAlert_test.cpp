@@ -522,6 +522,34 @@ TEST_F(ViewAlertTest, RaisedStruckAndHighlightedTextReachTheTextArea) {
     EXPECT_EQ(formats[6].background().style(), Qt::NoBrush);
 }
 
+TEST_F(ViewAlertTest, AFirstLineThatHangsPastTheMarginStartsAtTheBorder) {
+    // First lines hanging out of their paragraph: within the indent (a
+    // numbered list), past the margin (a heading), and a paragraph indented
+    // to the left of the margin.
+    Add("indent.rtf", 2012, 3, 15,
+        "{\\rtf1\\pard\\li480\\fi-240 Item\\par\\pard\\li0\\fi-432 Heading\\par\\pard\\li-300 Left\\par}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    const int border = int(doc->documentMargin());
+    const std::vector<int> expected = {border + 16, border, border};
+    const QImage shot = edit->viewport()->grab().toImage();
+    QTextBlock b = doc->firstBlock();
+    for (int x : expected) {
+        ASSERT_TRUE(b.isValid());
+        SCOPED_TRACE(b.text().toStdString());
+        // The leftmost ink of the block's first letter.
+        const QRectF box = doc->documentLayout()->blockBoundingRect(b);
+        int left = shot.width();
+        for (int y = int(box.top()); y < int(box.bottom()) && y < shot.height(); ++y)
+            for (int px = 0; px < left; ++px)
+                if (qGray(shot.pixel(px, y)) < 128) left = px;
+        EXPECT_GE(left, x);
+        EXPECT_LE(left, x + 3);
+        b = b.next();
+    }
+}
+
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
     Add("plain.rtf", 2012, 3, 15, "Just plain words,\r\nno rich text \x93" "at all\x94.");
     Open(folder);
