@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QTextObjectInterface>
+#include <QTextTable>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
@@ -199,6 +200,86 @@ private:
     qsizetype blockChars_ = 0;  // characters in the cursor's block
 };
 
+// A tab stop in pixels.
+QTextOption::Tab TabOf(const RtfTab& tab) {
+    const qreal x = tab.position / 15.0;
+    switch (tab.kind) {
+        case RtfTabKind::Centre: return QTextOption::Tab(x, QTextOption::CenterTab);
+        case RtfTabKind::Right: return QTextOption::Tab(x, QTextOption::RightTab);
+        case RtfTabKind::Decimal: return QTextOption::Tab(x, QTextOption::DelimiterTab, QLatin1Char('.'));
+        case RtfTabKind::Left: break;
+    }
+    return QTextOption::Tab(x, QTextOption::LeftTab);
+}
+
+// Tables of more cells than this are shown as their paragraphs one after
+// another: a grid that large is no table a reader could take in, and its
+// layout would keep the window waiting.
+constexpr long long kMaxTableCells = 20000;
+
+std::size_t ColumnsOf(const RtfTable& table) {
+    std::size_t columns = 1;
+    for (const RtfTableRow& row : table.rows) columns = std::max(columns, row.cellRight.size());
+    return columns;
+}
+
+bool TableFits(const RtfTable& table) {
+    return !table.rows.empty() &&
+           (long long)table.rows.size() * (long long)ColumnsOf(table) <= kMaxTableCells;
+}
+
+// Inserts a table with its columns' widths (those of its row of most
+// cells), its cells' borders, and rows of fewer cells ending in one cell
+// that spans the rest. The cursor is left in the first cell.
+QTextTable* InsertTable(QTextCursor& c, const RtfTable& rtf) {
+    const int rows = int(rtf.rows.size());
+    const int columns = int(ColumnsOf(rtf));
+    const RtfTableRow* widest = &rtf.rows.front();
+    for (const RtfTableRow& row : rtf.rows)
+        if (row.cellRight.size() > widest->cellRight.size()) widest = &row;
+    QList<QTextLength> widths;
+    std::int32_t left = widest->left;
+    for (std::int32_t right : widest->cellRight) {
+        widths << QTextLength(QTextLength::FixedLength, std::max(1, right - left) / 15.0);
+        left = right;
+    }
+    QTextTableFormat format;
+    format.setColumnWidthConstraints(widths);
+    format.setBorder(0);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    format.setCellPadding(4);
+    QTextTable* table = c.insertTable(rows, columns, format);
+    const QBrush ink(Qt::black);
+    for (int r = 0; r < rows; ++r) {
+        const RtfTableRow& row = rtf.rows[std::size_t(r)];
+        for (int k = 0; k < int(row.borders.size()) && k < columns; ++k) {
+            const std::uint8_t sides = row.borders[std::size_t(k)];
+            if (sides == 0) continue;
+            QTextTableCell cell = table->cellAt(r, k);
+            QTextTableCellFormat cf = cell.format().toTableCellFormat();
+            auto side = [&](std::uint8_t bit, auto setWidth, auto setStyle, auto setBrush) {
+                if (!(sides & bit)) return;
+                (cf.*setWidth)(1);
+                (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
+                (cf.*setBrush)(ink);
+            };
+            side(kRtfBorderLeft, &QTextTableCellFormat::setLeftBorder,
+                 &QTextTableCellFormat::setLeftBorderStyle, &QTextTableCellFormat::setLeftBorderBrush);
+            side(kRtfBorderTop, &QTextTableCellFormat::setTopBorder,
+                 &QTextTableCellFormat::setTopBorderStyle, &QTextTableCellFormat::setTopBorderBrush);
+            side(kRtfBorderRight, &QTextTableCellFormat::setRightBorder,
+                 &QTextTableCellFormat::setRightBorderStyle, &QTextTableCellFormat::setRightBorderBrush);
+            side(kRtfBorderBottom, &QTextTableCellFormat::setBottomBorder,
+                 &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setBottomBorderBrush);
+            cell.setFormat(cf);
+        }
+        const int cells = std::max(1, int(row.cellRight.size()));
+        if (cells < columns) table->mergeCells(r, cells - 1, 1, columns - cells + 1);
+    }
+    return table;
+}
+
 // Decodes the pictures of one message within its pixel budget.
 class PictureDecoder {
 public:
@@ -281,7 +362,11 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
 
     QTextCursor c(d);
     ParagraphWriter writer(c);
-    c.beginEditBlock();
+    QTextCursor edit(d);
+    edit.beginEditBlock();
+    QTextTable* table = nullptr;  // the table being filled
+    std::int32_t tableIndex = -1;
+    int lastRow = -1, lastCell = -1;
     for (std::size_t p = 0; p < doc.paragraphs.size(); ++p) {
         const RtfParagraph& para = doc.paragraphs[p];
         QTextBlockFormat block;
@@ -297,13 +382,47 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
         block.setLeftMargin(leftIndent / 15.0);
         block.setRightMargin(para.rightIndent / 15.0);
         block.setTextIndent(firstIndent / 15.0);
+        QList<QTextOption::Tab> tabs;
         if (para.firstIndent < 0) {
             // A hanging first line: its tab reaches the paragraph's indent,
             // as in a numbered list.
-            block.setTabPositions({QTextOption::Tab(-para.firstIndent / 15.0, QTextOption::LeftTab)});
+            tabs << QTextOption::Tab(-para.firstIndent / 15.0, QTextOption::LeftTab);
         }
-        if (p == 0) c.setBlockFormat(block);
-        else c.insertBlock(block, QTextCharFormat());
+        for (std::uint32_t t = para.firstTab; t < para.firstTab + para.tabCount; ++t)
+            tabs << TabOf(doc.tabs[t]);
+        if (!tabs.isEmpty()) {
+            std::sort(tabs.begin(), tabs.end(),
+                      [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
+            block.setTabPositions(tabs);
+        }
+        const bool inTable = para.table >= 0 && TableFits(doc.tables[std::size_t(para.table)]);
+        if (inTable) {
+            if (para.table != tableIndex) {
+                table = InsertTable(c, doc.tables[std::size_t(para.table)]);
+                tableIndex = para.table;
+                lastRow = lastCell = -1;
+            }
+            const int row = int(para.row), cell = int(para.cell);
+            if (row == lastRow && cell == lastCell) {
+                c.insertBlock(block, QTextCharFormat());
+            } else {
+                c = table->cellAt(row, cell).firstCursorPosition();
+                c.setBlockFormat(block);
+                lastRow = row;
+                lastCell = cell;
+            }
+        } else if (table) {
+            // The block after the table.
+            c = table->lastCursorPosition();
+            c.movePosition(QTextCursor::NextBlock);
+            c.setBlockFormat(block);
+            table = nullptr;
+            tableIndex = -1;
+        } else if (p == 0) {
+            c.setBlockFormat(block);
+        } else {
+            c.insertBlock(block, QTextCharFormat());
+        }
         writer.Begin(block);
         for (std::uint32_t r = para.firstRun; r < para.firstRun + para.runCount; ++r) {
             const RtfRun& run = doc.runs[r];
@@ -368,7 +487,7 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
             writer.Text(text, f);
         }
     }
-    c.endEditBlock();
+    edit.endEditBlock();
     moveCursor(QTextCursor::Start);
 }
 

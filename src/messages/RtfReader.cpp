@@ -80,7 +80,9 @@ enum class Word {
     B, I, Ul, Ulnone, Fs, Cf, F, Plain, V, Deleted, Super, Sub, Nosupersub, Up, Dn, Strike,
     Highlight, Chftn,
     // paragraph format
-    Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi,
+    Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi, Tx, Tqc, Tqr, Tqdec,
+    // tables
+    Intbl, Trowd, Trleft, Cellx, Clbrdrl, Clbrdrt, Clbrdrr, Clbrdrb, NestCell, NestRow,
     // special characters
     Par, Line, Tab, Page, Cell, Row, Emdash, Endash, Bullet, Lquote, Rquote, Ldblquote,
     Rdblquote, Emspace, Enspace,
@@ -102,7 +104,9 @@ constexpr WordEntry kWords[] = {
     {"ansi", Word::Ansi}, {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
     {"atnid", Word::Skip}, {"author", Word::Skip}, {"b", Word::B}, {"bin", Word::Bin},
     {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
-    {"cell", Word::Cell}, {"cf", Word::Cf}, {"chftn", Word::Chftn}, {"colortbl", Word::Colortbl},
+    {"cell", Word::Cell}, {"cellx", Word::Cellx}, {"cf", Word::Cf}, {"chftn", Word::Chftn}, {"clbrdrb", Word::Clbrdrb},
+    {"clbrdrl", Word::Clbrdrl}, {"clbrdrr", Word::Clbrdrr}, {"clbrdrt", Word::Clbrdrt},
+    {"colortbl", Word::Colortbl},
     {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
     {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip}, {"dn", Word::Dn},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
@@ -117,13 +121,13 @@ constexpr WordEntry kWords[] = {
     {"ftncn", Word::Skip},
     {"ftnsep", Word::Skip}, {"ftnsepc", Word::Skip}, {"generator", Word::Skip},
     {"green", Word::Green}, {"header", Word::Skip}, {"headerf", Word::Skip},
-    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"highlight", Word::Highlight}, {"i", Word::I}, {"info", Word::Skip},
+    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"highlight", Word::Highlight}, {"i", Word::I}, {"info", Word::Skip}, {"intbl", Word::Intbl},
     {"jpegblip", Word::Jpegblip}, {"keywords", Word::Skip}, {"latentstyles", Word::Skip},
     {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
     {"listoverridetable", Word::Skip},
     {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"mac", Word::Mac},
     {"macpict", Word::MetafileBlip},
-    {"nestcell", Word::Cell}, {"nestrow", Word::Row}, {"nonshppict", Word::Skip},
+    {"nestcell", Word::NestCell}, {"nestrow", Word::NestRow}, {"nonshppict", Word::Skip},
     {"nosupersub", Word::Nosupersub},
     {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
     {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pc", Word::Pc},
@@ -141,7 +145,8 @@ constexpr WordEntry kWords[] = {
     {"shptxt", Word::Shptxt}, {"strike", Word::Strike}, {"striked", Word::Strike}, {"stylesheet", Word::Skip},
     {"sub", Word::Sub}, {"subject", Word::Skip}, {"super", Word::Super},
     {"tab", Word::Tab}, {"tc", Word::Skip}, {"template", Word::Skip}, {"themedata", Word::Skip},
-    {"title", Word::Skip}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
+    {"title", Word::Skip}, {"tqc", Word::Tqc}, {"tqdec", Word::Tqdec}, {"tqr", Word::Tqr},
+    {"trleft", Word::Trleft}, {"trowd", Word::Trowd}, {"tx", Word::Tx}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
     {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul}, {"uldashd", Word::Ul},
     {"uldashdd", Word::Ul}, {"uldb", Word::Ul}, {"ulhwave", Word::Ul}, {"ulnone", Word::Ulnone},
     {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"up", Word::Up}, {"userprops", Word::Skip},
@@ -176,6 +181,7 @@ struct GroupState {
     std::int32_t spaceBefore = 0, spaceAfter = 0, leftIndent = 0, rightIndent = 0, firstIndent = 0;
     Dest dest = Dest::Body;
     std::uint8_t uc = 1;          // characters that stand in for a \uN
+    bool intbl = false;           // \intbl: the paragraph is in a table cell
     bool hidden = false;          // \v: text not shown
     bool deleted = false;         // \deleted: a tracked deletion, not shown either
     bool Shown() const { return !hidden && !deleted; }
@@ -448,7 +454,7 @@ private:
         const int own = font >= 0 ? fontCodePages_[std::size_t(font)] : 0;
         return own != 0 ? own : docCodePage_;
     }
-    void EndParagraph() {
+    void EndParagraph(bool inCell = false) {
         const std::uint32_t count = std::uint32_t(doc_.runs.size()) - paraFirstRun_;
         RtfParagraph para;
         para.align = st_.align;
@@ -459,8 +465,47 @@ private:
         para.firstIndent = st_.firstIndent;
         para.firstRun = paraFirstRun_;
         para.runCount = count;
+        if (!tabs_.empty()) {
+            para.firstTab = std::uint32_t(doc_.tabs.size());
+            para.tabCount = std::uint32_t(tabs_.size());
+            doc_.tabs.insert(doc_.tabs.end(), tabs_.begin(), tabs_.end());
+        }
+        if (st_.intbl || inCell) {
+            if (table_ < 0) {
+                table_ = std::int32_t(doc_.tables.size());
+                doc_.tables.emplace_back();
+                row_ = cell_ = 0;
+                rowCells_ = 0;
+            }
+            para.table = table_;
+            para.row = row_;
+            para.cell = std::min<std::uint32_t>(cell_, kRtfMaxCells - 1);
+            rowCells_ = std::max(rowCells_, para.cell + 1);
+        } else if (table_ >= 0) {
+            EndTable();
+        }
         doc_.paragraphs.push_back(para);
         paraFirstRun_ = std::uint32_t(doc_.runs.size());
+    }
+    // Closes the row being read with the cell edges defined for it; cells
+    // beyond those defined get an inch each.
+    void EndRow() {
+        RtfTableRow row = rowDef_;
+        const std::size_t cells = std::max<std::size_t>(rowCells_, 1);
+        while (row.cellRight.size() < cells) {
+            row.cellRight.push_back((row.cellRight.empty() ? row.left : row.cellRight.back()) + 1440);
+            row.borders.push_back(0);
+        }
+        doc_.tables[std::size_t(table_)].rows.push_back(std::move(row));
+        ++row_;
+        cell_ = 0;
+        rowCells_ = 0;
+    }
+    // The table ends: a row its paragraphs began is closed.
+    void EndTable() {
+        if (table_ < 0) return;
+        if (rowCells_ > 0) EndRow();
+        table_ = -1;
     }
     void Break() {
         if (st_.dest == Dest::Body && st_.Shown()) EndParagraph();
@@ -472,6 +517,7 @@ private:
     void ControlSymbol();
     void Apply(Word word, bool hasParam, long long param);
     void CommitFont();
+    void BorderWord(std::string_view rest);
     void ResolveDefaultFont() {
         if (!hasDefaultFont_) return;
         auto it = fontIndex_.find(defaultFontNumber_);
@@ -497,6 +543,17 @@ private:
     int docCodePage_ = 1252;           // \ansicpg, \mac, \pc, \pca
     int pendingLead_ = -1;             // the lead byte of a double-byte character
     int footnotes_ = 0;                // footnote marks so far
+    // Paragraph tab stops (\tx) and the kind of the next one.
+    std::vector<RtfTab> tabs_;
+    RtfTabKind tabKind_ = RtfTabKind::Left;
+    // The table being read: its index, the row and cell the text goes to,
+    // the cells its paragraphs used in this row, and the row definition
+    // (\trowd, \cellx) with the borders of the next \cellx.
+    std::int32_t table_ = -1;
+    std::uint32_t row_ = 0, cell_ = 0, rowCells_ = 0;
+    RtfTableRow rowDef_;
+    std::uint8_t cellBorders_ = 0;
+    std::uint8_t borderSide_ = 0;      // the cell side a \brdr style word applies to
     CodePages codePages_;
     std::vector<int> fontCodePages_;   // per font: its code page, 0: the document's
     std::unordered_map<long long, int> fontIndex_;  // font number -> index into fonts
@@ -817,6 +874,10 @@ void Reader::ControlWord() {
     }
     if (p_ < end_ && *p_ == ' ') ++p_;
     const Word word = name.size() <= 32 ? LookUp(name) : Word::Unknown;
+    if (word == Word::Unknown && name.size() > 4 && name.substr(0, 4) == "brdr") {
+        BorderWord(name.substr(4));
+        return;
+    }
     const bool starred = starred_;
     starred_ = false;
     if (word == Word::Bin) {
@@ -1025,6 +1086,9 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
         }
         case Word::Deleted: st_.deleted = on(); return;
         case Word::Pard:
+            st_.intbl = false;
+            tabs_.clear();
+            tabKind_ = RtfTabKind::Left;
             st_.align = RtfAlign::Left;
             st_.spaceBefore = st_.spaceAfter = st_.leftIndent = st_.rightIndent = st_.firstIndent = 0;
             return;
@@ -1038,9 +1102,47 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
         case Word::Ql: st_.align = RtfAlign::Left; return;
         case Word::Qr: st_.align = RtfAlign::Right; return;
         case Word::Qj: st_.align = RtfAlign::Justify; return;
-        case Word::Par: case Word::Page: case Word::Row: Break(); return;
+        case Word::Par: case Word::Page: case Word::NestRow: Break(); return;
+        case Word::Cell:
+            if (st_.dest == Dest::Body && st_.Shown()) {
+                EndParagraph(true);
+                ++cell_;
+                rowCells_ = std::max(rowCells_, std::min<std::uint32_t>(cell_, kRtfMaxCells));
+            }
+            return;
+        case Word::Row:
+            if (table_ >= 0 && st_.dest == Dest::Body && st_.Shown()) {
+                // Text after the last cell of the row is a cell of its own.
+                if (doc_.runs.size() > paraFirstRun_) EndParagraph(true);
+                EndRow();
+            }
+            return;
+        case Word::Intbl: st_.intbl = true; return;
+        case Word::Trowd:
+            rowDef_ = RtfTableRow{};
+            cellBorders_ = borderSide_ = 0;
+            return;
+        case Word::Trleft: rowDef_.left = clampInt(param, -31680, 31680); return;
+        case Word::Cellx:
+            if (rowDef_.cellRight.size() < kRtfMaxCells) {
+                rowDef_.cellRight.push_back(clampInt(param, -31680, 63360));
+                rowDef_.borders.push_back(cellBorders_);
+            }
+            cellBorders_ = borderSide_ = 0;
+            return;
+        case Word::Clbrdrl: borderSide_ = kRtfBorderLeft; return;
+        case Word::Clbrdrt: borderSide_ = kRtfBorderTop; return;
+        case Word::Clbrdrr: borderSide_ = kRtfBorderRight; return;
+        case Word::Clbrdrb: borderSide_ = kRtfBorderBottom; return;
+        case Word::Tqc: tabKind_ = RtfTabKind::Centre; return;
+        case Word::Tqr: tabKind_ = RtfTabKind::Right; return;
+        case Word::Tqdec: tabKind_ = RtfTabKind::Decimal; return;
+        case Word::Tx:
+            if (tabs_.size() < kRtfMaxTabs) tabs_.push_back(RtfTab{clampInt(param, 0, 31680), tabKind_});
+            tabKind_ = RtfTabKind::Left;
+            return;
         case Word::Line: Emit("\n", 1); return;
-        case Word::Tab: case Word::Cell: Emit("\t", 1); return;
+        case Word::Tab: case Word::NestCell: Emit("\t", 1); return;
         case Word::Emdash: EmitCodePoint(0x2014); return;
         case Word::Endash: EmitCodePoint(0x2013); return;
         case Word::Bullet: EmitCodePoint(0x2022); return;
@@ -1054,7 +1156,19 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
     }
 }
 
+void Reader::BorderWord(std::string_view rest) {
+    // \brdrt, \brdrb, ... are a paragraph's border sides, which are not
+    // drawn; \brdrw, \brdrcf and \brdrsp say how a border looks; any other
+    // word but \brdrnone is a style that draws the cell side named before.
+    if (rest == "t" || rest == "b" || rest == "l" || rest == "r" || rest == "btw" || rest == "bar") {
+        borderSide_ = 0;
+    } else if (rest != "w" && rest != "cf" && rest != "sp" && rest != "none") {
+        cellBorders_ |= borderSide_;
+    }
+}
+
 void Reader::Finish() {
+    EndTable();
     ResolveDefaultFont();
     doc_.defaultFont = defaultFontIndex_;
 }

@@ -58,7 +58,42 @@ struct RtfParagraph {
     // \fi (the first line's indent from the left indent; negative hangs).
     std::int32_t spaceBefore = 0, spaceAfter = 0;
     std::int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;
+    // Tab stops: [firstTab, firstTab + tabCount) of RtfDocument::tabs.
+    std::uint32_t firstTab = 0, tabCount = 0;
+    // A paragraph in a table cell: the table (index into
+    // RtfDocument::tables), its row and its cell; table -1 outside tables.
+    std::int32_t table = -1;
+    std::uint32_t row = 0, cell = 0;
 };
+
+enum class RtfTabKind : std::uint8_t { Left, Centre, Right, Decimal };
+
+// A tab stop (\txN, its kind from \tqc, \tqr or \tqdec before it).
+struct RtfTab {
+    std::int32_t position = 0;  // twips from the paragraph's left indent
+    RtfTabKind kind = RtfTabKind::Left;
+    bool operator==(const RtfTab&) const = default;
+};
+
+// Border sides of a table cell.
+enum RtfBorder : std::uint8_t { kRtfBorderLeft = 1, kRtfBorderTop = 2, kRtfBorderRight = 4, kRtfBorderBottom = 8 };
+
+// One row of a table (\trowd ... \row): where each cell ends and which of
+// its sides have borders.
+struct RtfTableRow {
+    std::int32_t left = 0;                 // \trleft: where the row starts (twips)
+    std::vector<std::int32_t> cellRight;   // \cellx: each cell's right edge (twips)
+    std::vector<std::uint8_t> borders;     // RtfBorder bits per cell
+};
+
+struct RtfTable {
+    std::vector<RtfTableRow> rows;
+};
+
+// Cells kept of one row; further cells share the last one.
+inline constexpr std::size_t kRtfMaxCells = 64;
+// Tab stops kept of one paragraph.
+inline constexpr std::size_t kRtfMaxTabs = 64;
 
 // A font's family (\froman, \fswiss, ...): the look to fall back on when
 // the face itself is not installed.
@@ -96,6 +131,8 @@ struct RtfDocument {
     std::vector<RtfRun> runs;
     std::vector<RtfParagraph> paragraphs;
     std::vector<RtfPicture> pictures;
+    std::vector<RtfTable> tables;
+    std::vector<RtfTab> tabs;
     std::vector<std::string> links;  // link targets as given (UTF-8)
     std::vector<std::string> fonts;  // face names of the font table (UTF-8)
     std::vector<RtfFontFamily> fontFamilies;  // the family of each font

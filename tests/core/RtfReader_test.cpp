@@ -296,6 +296,90 @@ TEST(RtfFormat, ParagraphsCarryTheirSpacingAndIndents) {
     }
 }
 
+// ---- tables and tab stops -------------------------------------------------------
+
+TEST(RtfTables, CellsRowsWidthsAndBordersAreKept) {
+    // A bordered two-row table as word processors write it (the row's
+    // definition before its cells), text after it, then a borderless table
+    // whose definition follows its cells, as newer Word writes it.
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1 Before\\par"
+        "\\trowd\\trgaph108\\trleft-108\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
+        "\\clbrdrr\\brdrs\\cellx2000\\clbrdrt\\brdrdb\\clbrdrr\\brdrnone\\cellx5000"
+        "\\pard\\intbl A1\\cell A2\\par more\\cell\\row"
+        "\\pard\\intbl B1\\cell\\cell\\row"
+        "\\pard After\\par"
+        "\\pard\\intbl\\itap1 C1\\cell C2\\cell C3\\cell{\\trowd\\cellx1000\\cellx2000\\cellx3000\\row}"
+        "\\pard End}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "Before\nA1\nA2\nmore\nB1\n\nAfter\nC1\nC2\nC3\nEnd\n");
+    ASSERT_EQ(doc.tables.size(), 2u);
+    const RtfTable& first = doc.tables[0];
+    ASSERT_EQ(first.rows.size(), 2u);
+    EXPECT_EQ(first.rows[0].left, -108);
+    EXPECT_EQ(first.rows[0].cellRight, (std::vector<std::int32_t>{2000, 5000}));
+    EXPECT_EQ(first.rows[0].borders,
+              (std::vector<std::uint8_t>{kRtfBorderLeft | kRtfBorderTop | kRtfBorderRight | kRtfBorderBottom,
+                                         kRtfBorderTop}));
+    EXPECT_EQ(first.rows[1].cellRight, first.rows[0].cellRight);  // a row's definition holds on
+    ASSERT_EQ(doc.tables[1].rows.size(), 1u);
+    EXPECT_EQ(doc.tables[1].rows[0].cellRight, (std::vector<std::int32_t>{1000, 2000, 3000}));
+    EXPECT_EQ(doc.tables[1].rows[0].borders, (std::vector<std::uint8_t>{0, 0, 0}));
+    struct Where {
+        int table;
+        std::uint32_t row, cell;
+    };
+    const std::vector<Where> where = {{-1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1},
+                                      {-1, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}, {-1, 0, 0}};
+    ASSERT_EQ(doc.paragraphs.size(), where.size());
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.paragraphs[i].table, where[i].table);
+        if (where[i].table < 0) continue;
+        EXPECT_EQ(doc.paragraphs[i].row, where[i].row);
+        EXPECT_EQ(doc.paragraphs[i].cell, where[i].cell);
+    }
+}
+
+TEST(RtfTables, RowsWithoutDefinitionsAndTooManyCellsStayInBounds) {
+    // Cells without \cellx get an inch each; a row never has more than
+    // kRtfMaxCells cells; a table the input leaves open is closed.
+    std::string many = "{\\rtf1\\trowd\\cellx1000\\intbl ";
+    for (std::size_t i = 0; i < kRtfMaxCells + 10; ++i) many += "x\\cell ";
+    many += "\\row\\intbl open\\cell";
+    RtfDocument doc = ReadRtf(many);
+    ExpectConsistent(doc);
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].rows.size(), 2u);
+    EXPECT_EQ(doc.tables[0].rows[0].cellRight.size(), kRtfMaxCells);
+    EXPECT_EQ(doc.tables[0].rows[0].cellRight[1], 2440);
+    EXPECT_EQ(doc.tables[0].rows[1].cellRight.size(), 1u);
+    for (const RtfParagraph& p : doc.paragraphs) {
+        ASSERT_EQ(p.table, 0);
+        ASSERT_LT(p.row, doc.tables[0].rows.size());
+        ASSERT_LT(p.cell, doc.tables[0].rows[p.row].cellRight.size());
+    }
+}
+
+TEST(RtfTabs, TabStopsBelongToTheirParagraphs) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1\\tx720\\tqr\\tx5000\\tqc\\tx3000 a\\tab b\\tab c\\par same\\par\\pard none\\par"
+        "\\tqdec\\tx99999 far}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "a\tb\tc\nsame\nnone\nfar\n");
+    auto tabsOf = [&](std::size_t p) {
+        const RtfParagraph& para = doc.paragraphs[p];
+        return std::vector<RtfTab>(doc.tabs.begin() + para.firstTab,
+                                   doc.tabs.begin() + para.firstTab + para.tabCount);
+    };
+    const std::vector<RtfTab> three = {
+        {720, RtfTabKind::Left}, {5000, RtfTabKind::Right}, {3000, RtfTabKind::Centre}};
+    EXPECT_EQ(tabsOf(0), three);
+    EXPECT_EQ(tabsOf(1), three);
+    EXPECT_TRUE(tabsOf(2).empty());
+    EXPECT_EQ(tabsOf(3), (std::vector<RtfTab>{{31680, RtfTabKind::Decimal}}));
+}
+
 // ---- links -------------------------------------------------------------------
 
 // The text of every link run with the link's target.

@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QTextLayout>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -548,6 +550,56 @@ TEST_F(ViewAlertTest, AFirstLineThatHangsPastTheMarginStartsAtTheBorder) {
         EXPECT_LE(left, x + 3);
         b = b.next();
     }
+}
+
+TEST_F(ViewAlertTest, TablesAreTablesWithTheirWidthsBordersAndTabStops) {
+    Add("table.rtf", 2012, 3, 15,
+        "{\\rtf1 Prices\\par"
+        "\\trowd\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx1500"
+        "\\clbrdrb\\brdrs\\cellx4500\\pard\\intbl Year\\cell Price\\par extra\\cell\\row"
+        "\\trowd\\cellx1500\\pard\\intbl Total\\cell\\row"
+        "\\pard\\tx1440\\tqr\\tx4320 Name\\tab Qty\\tab 12\\par}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : doc->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0], QTextLength(QTextLength::FixedLength, 100));  // 1500 twips
+    EXPECT_EQ(widths[1], QTextLength(QTextLength::FixedLength, 200));
+    auto cellText = [&](int r, int k) {
+        const QTextTableCell cell = table->cellAt(r, k);
+        QTextCursor sel = cell.firstCursorPosition();
+        sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return sel.selection().toPlainText();
+    };
+    EXPECT_EQ(cellText(0, 0), QStringLiteral("Year"));
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("Price\nextra"));
+    EXPECT_EQ(cellText(1, 0), QStringLiteral("Total"));
+    EXPECT_EQ(table->cellAt(1, 0).columnSpan(), 2);  // a row of one cell spans the table
+    const QTextTableCellFormat boxed = table->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_EQ(boxed.leftBorder(), 1);
+    EXPECT_EQ(boxed.topBorder(), 1);
+    EXPECT_EQ(boxed.rightBorder(), 1);
+    EXPECT_EQ(boxed.bottomBorder(), 1);
+    EXPECT_EQ(boxed.leftBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    const QTextTableCellFormat underlined = table->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_EQ(underlined.bottomBorder(), 1);
+    EXPECT_EQ(underlined.topBorder(), 0);
+    // The text before and after the table, the latter with its tab stops.
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("Prices"));
+    const QTextBlock after = doc->lastBlock();
+    EXPECT_EQ(after.text(), QStringLiteral("Name\tQty\t12"));
+    const QList<QTextOption::Tab> tabs = after.blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[0].position, 96);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(tabs[1].position, 288);
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
 }
 
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
