@@ -653,7 +653,16 @@ void Reader::EmitByte(unsigned char b) {
         pendingLead_ = -1;
         const std::uint32_t cp =
             font >= 0 ? SymbolFontCodePoint(doc_.fonts[std::size_t(font)], b) : 0;
-        EmitCodePoint(cp != 0 ? cp : Cp1252ToUnicode(b));
+        if (cp == 0) {
+            EmitCodePoint(Cp1252ToUnicode(b));
+            return;
+        }
+        // The character is Unicode now: it is drawn in the document's font,
+        // since the symbol font's own encoding may not hold it at that place.
+        const std::int32_t symbolFont = st_.format.font;
+        st_.format.font = -1;
+        EmitCodePoint(cp);
+        st_.format.font = symbolFont;
         return;
     }
     const CodePage& page = codePages_.Get(number);

@@ -172,6 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"UnknownCodePageIsWindows1252", "{\\rtf1\\ansicpg77777 \\'e9\\'80}", "é€\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
+TEST(RtfCodePage, SymbolCharactersAreDrawnInTheDocumentsFont) {
+    RtfDocument doc = ReadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}{\\f1\\'b7 x}}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "\xE2\x80\xA2 x\n");
+    ASSERT_EQ(doc.runs.size(), 2u);
+    EXPECT_EQ(doc.runs[0].format.font, -1);
+    EXPECT_EQ(doc.runs[1].format.font, 1);
+}
+
 TEST(RtfCodePage, FontNamesAreReadInTheirCharacterSet) {
     RtfDocument doc = ReadRtf(
         "{\\rtf1\\ansicpg1252{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
