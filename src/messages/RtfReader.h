@@ -1,6 +1,7 @@
 // The reader of saved messages: rich text (RTF) bytes turned into a neutral
-// document of paragraphs, formatted runs, links and pictures, which the
-// message viewer draws. Text that is not rich text at all is read as plain
+// document of paragraphs (with their tab stops and, in tables, their cells),
+// formatted runs, links, pictures and tables, which the message viewer
+// draws. Text that is not rich text at all is read as plain
 // lines.
 //
 // The reader is a single forward pass over the bytes with an explicit group
