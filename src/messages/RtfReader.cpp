@@ -1001,7 +1001,10 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
                 fontCodePage_ = 0;
                 fontFamily_ = RtfFontFamily::Nil;
                 break;
-            case Word::Fcharset: fontCodePage_ = CodePageOfCharset(param); break;
+            case Word::Fcharset:
+                // In a Mac document the "ANSI" set is the Mac's own.
+                fontCodePage_ = param == 0 && docCodePage_ == 10000 ? 0 : CodePageOfCharset(param);
+                break;
             case Word::Cpg:
                 if (param > 0 && param < 100000) fontCodePage_ = int(param);
                 break;

@@ -150,6 +150,8 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"Mac", "{\\rtf1\\mac caf\\'8e na\\'95ve}", "café naïve\n"},
         TextCase{"MacFont", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Helvetica;}}\\f0 \\'d2x\\'d3}",
                  "“x”\n"},
+        TextCase{"MacDocumentAnsiFont",
+                 "{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\froman\\fcharset0 Times;}}\\f0 \\'8e}", "é\n"},
         TextCase{"Pc", "{\\rtf1\\pc caf\\'82 \\'b3}", "café │\n"},
         TextCase{"Pca", "{\\rtf1\\pca \\'d5}", "ı\n"},
         TextCase{"ChineseFont", "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0\\'ce\\'c4!}",
