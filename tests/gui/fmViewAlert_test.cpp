@@ -602,6 +602,23 @@ TEST_F(ViewAlertTest, TablesAreTablesWithTheirWidthsBordersAndTabStops) {
     EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
 }
 
+TEST_F(ViewAlertTest, ATableTooLargeToTakeInIsShownAsItsParagraphs) {
+    // 320 rows of 64 cells: more cells than a table is built of.
+    std::string rtf = "{\\rtf1\\trowd";
+    for (int k = 1; k <= 64; ++k) rtf += "\\cellx" + std::to_string(100 * k);
+    for (int r = 0; r < 320; ++r) {
+        rtf += "\\pard\\intbl ";
+        for (int k = 0; k < 64; ++k) rtf += "c\\cell ";
+        rtf += "\\row";
+    }
+    Add("huge.rtf", 2012, 3, 15, rtf + "\\pard end}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    EXPECT_TRUE(doc->rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(doc->blockCount(), 320 * 64 + 1);
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("end"));
+}
+
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
     Add("plain.rtf", 2012, 3, 15, "Just plain words,\r\nno rich text \x93" "at all\x94.");
     Open(folder);
