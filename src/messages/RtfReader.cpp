@@ -161,10 +161,30 @@ constexpr bool WordsSorted() {
 }
 static_assert(WordsSorted(), "kWords must stay sorted by name");
 
+// The entries of kWords that start with each letter: [first, next first).
+struct LetterRange {
+    std::uint16_t begin = 0, end = 0;
+};
+constexpr std::array<LetterRange, 26> MakeLetterIndex() {
+    std::array<LetterRange, 26> index{};
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+        LetterRange& r = index[std::size_t(kWords[i].name[0] - 'a')];
+        if (r.begin == r.end) r.begin = std::uint16_t(i);
+        r.end = std::uint16_t(i + 1);
+    }
+    return index;
+}
+constexpr std::array<LetterRange, 26> kLetterIndex = MakeLetterIndex();
+
 Word LookUp(std::string_view name) {
-    auto it = std::lower_bound(std::begin(kWords), std::end(kWords), name,
+    // Control words are lower case; others are no word the reader knows.
+    if (name.empty() || name[0] < 'a' || name[0] > 'z') return Word::Unknown;
+    const LetterRange r = kLetterIndex[std::size_t(name[0] - 'a')];
+    const WordEntry* first = std::begin(kWords) + r.begin;
+    const WordEntry* last = std::begin(kWords) + r.end;
+    auto it = std::lower_bound(first, last, name,
                                [](const WordEntry& e, std::string_view n) { return e.name < n; });
-    return (it != std::end(kWords) && it->name == name) ? it->word : Word::Unknown;
+    return (it != last && it->name == name) ? it->word : Word::Unknown;
 }
 
 // Where the text of a group goes.
