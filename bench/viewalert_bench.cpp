@@ -5,7 +5,8 @@
 // and ">" through 100 of them, each step painted (target under 16 ms a
 // step). Then single messages that are hard on it: one word of 1 MiB and
 // of 32 MiB (opened and painted within 1 s; the longest turn of the event
-// loop while the rest is laid out is the counter "worst_turn_ms"), and 24
+// loop while the rest is laid out is the counter "worst_turn_ms", the
+// memory taken above what was resident before "peak_mb"), and 24
 // PNG pictures of 5600 x 5600 pixels (the memory taken above the idle
 // viewer, "peak_mb", at most 200 MB). Runs under the offscreen platform in
 // a temporary folder.
@@ -192,7 +193,12 @@ private:
 // until the document is laid out to its end, noting the longest turn.
 void OpenAndLayOut(benchmark::State& state, const std::string& folder) {
     double worst = 0;
+    long peak = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        const long idle = StatusKiB("VmRSS:");
+        ResetPeak();
+        state.ResumeTiming();
         quilo::TViewAlertForm form;
         form.Open(folder);
         form.show();
@@ -214,9 +220,11 @@ void OpenAndLayOut(benchmark::State& state, const std::string& folder) {
             height = h;
         }
         state.counters["laid_out_ms"] = double(all.elapsed());
+        peak = std::max(peak, StatusKiB("VmHWM:") - idle);
         state.ResumeTiming();
     }
     state.counters["worst_turn_ms"] = worst;
+    state.counters["peak_mb"] = double(peak) / 1024.0;
 }
 
 void BM_ViewerOpenLongWord(benchmark::State& state) {

@@ -44,6 +44,9 @@ int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 const QChar kZeroWidthSpace(0x200B);
 
+// The bytes of a run's text converted at a time.
+constexpr std::size_t kRunSlice = 1u << 16;
+
 // A picture of no known size is framed an inch square.
 constexpr int kUnknownPicturePixels = 96;
 
@@ -481,10 +484,22 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
                 writer.Image(img);
                 continue;
             }
-            QString text = Utf8(doc.RunText(run));
-            // A line break stays inside its paragraph.
-            text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-            writer.Text(text, f);
+            // A long run goes in slices, so that only a slice at a time is
+            // held twice (as UTF-8 and UTF-16) besides the document.
+            const std::string_view all = doc.RunText(run);
+            std::size_t pos = 0;
+            while (pos < all.size()) {
+                std::size_t take = std::min(kRunSlice, all.size() - pos);
+                // A character's UTF-8 bytes stay together.
+                while (take > 1 && pos + take < all.size() &&
+                       (static_cast<unsigned char>(all[pos + take]) & 0xC0) == 0x80)
+                    --take;
+                QString text = Utf8(all.substr(pos, take));
+                // A line break stays inside its paragraph.
+                text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+                writer.Text(text, f);
+                pos += take;
+            }
         }
     }
     edit.endEditBlock();

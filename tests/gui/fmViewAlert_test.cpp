@@ -619,6 +619,27 @@ TEST_F(ViewAlertTest, ATableTooLargeToTakeInIsShownAsItsParagraphs) {
     EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("end"));
 }
 
+TEST_F(ViewAlertTest, LongRunsOfCharactersBeyondAsciiStayWhole) {
+    // A run longer than is converted at a time, with a character of four
+    // bytes (two UTF-16 units) where a cut by bytes would fall.
+    QString word;
+    for (int i = 0; i < 32767; ++i) word += QChar(0xE9);
+    word += QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (int i = 0; i < 1000; ++i) word += QChar(0xE9);
+    std::string rtf = "{\\rtf1 ";
+    for (QChar ch : word) {
+        if (ch == QChar(0xE9)) rtf += "\\u233?";
+        else if (ch.isHighSurrogate()) rtf += "\\u-10179?";
+        else rtf += "\\u-8704?";
+    }
+    Add("accents.rtf", 2012, 3, 15, rtf + "}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    edit->selectAll();
+    edit->copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == word);
+}
+
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
     Add("plain.rtf", 2012, 3, 15, "Just plain words,\r\nno rich text \x93" "at all\x94.");
     Open(folder);
