@@ -4,12 +4,13 @@
 // opening it (listing, sorting, showing the newest) and stepping with "<"
 // and ">" through 100 of them, each step painted (target under 16 ms a
 // step). Then single messages that are hard on it: one word of 1 MiB and
-// of 32 MiB (opened and painted within 1 s; the longest turn of the event
-// loop while the rest is laid out is the counter "worst_turn_ms", the
-// memory taken above what was resident before "peak_mb"), and 24
-// PNG pictures of 5600 x 5600 pixels (the memory taken above the idle
-// viewer, "peak_mb", at most 200 MB). Runs under the offscreen platform in
-// a temporary folder.
+// of 32 MiB, and 32 MiB of paragraphs, each opened and painted within 1 s;
+// the rest of a long message is added and laid out afterwards, and the
+// longest turn of the event loop meanwhile is the counter "worst_turn_ms",
+// the memory taken above what was resident before "peak_mb". Last, 24 PNG
+// pictures of 5600 x 5600 pixels (the memory taken above the idle viewer,
+// "peak_mb", at most 200 MB). Runs under the offscreen platform in a
+// temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -236,6 +237,19 @@ void BM_ViewerOpenLongWord(benchmark::State& state) {
     OpenAndLayOut(state, message.Folder());
 }
 BENCHMARK(BM_ViewerOpenLongWord)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 32 MiB of paragraphs: of prose (Arg 0: 60 letters each, about 500,000),
+// and of nothing (Arg 1: "\par " alone, about 6.7 million).
+void BM_ViewerOpenManyParagraphs(benchmark::State& state) {
+    const std::string paragraph =
+        state.range(0) == 0 ? "word word word word word word word word word word word word\\par " : "\\par ";
+    std::string rtf = "{\\rtf1 ";
+    while (rtf.size() + paragraph.size() < (32u << 20)) rtf += paragraph;
+    rtf += "}";
+    OneMessage message(rtf);
+    OpenAndLayOut(state, message.Folder());
+}
+BENCHMARK(BM_ViewerOpenManyParagraphs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_ViewerManyPictures(benchmark::State& state) {
     std::string png;

@@ -11,12 +11,14 @@
 #include <QPixmap>
 #include <QTextObjectInterface>
 #include <QTextTable>
+#include <QTimer>
 #include <QTextBlock>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextImageFormat>
 #include <algorithm>
+#include <chrono>
 
 namespace quilo {
 
@@ -43,6 +45,13 @@ QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 int TwipsToPixels(int twips) { return (twips + 7) / 15; }
 
 const QChar kZeroWidthSpace(0x200B);
+
+// What goes into the text area at once when a message is shown, and in
+// each later step: whichever of the paragraphs and the time ends first.
+constexpr std::size_t kFirstParagraphs = 4000;
+constexpr std::chrono::milliseconds kFirstBudget(150);
+constexpr std::size_t kStepParagraphs = 2000;
+constexpr std::chrono::milliseconds kStepBudget(25);
 
 // The bytes of a run's text converted at a time.
 constexpr std::size_t kRunSlice = 1u << 16;
@@ -327,9 +336,13 @@ private:
 
 }  // namespace
 
-TRichEditURL::TRichEditURL(QWidget* parent) : QTextBrowser(parent) {
+TRichEditURL::TRichEditURL(QWidget* parent) : QTextBrowser(parent), buildTimer_(new QTimer(this)) {
     document()->documentLayout()->registerHandler(kPicturePlaceholderObject,
                                                   new PicturePlaceholder(this));
+    // A read-only text keeps no undo history.
+    document()->setUndoRedoEnabled(false);
+    buildTimer_->setInterval(0);
+    connect(buildTimer_, &QTimer::timeout, this, &TRichEditURL::BuildStep);
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setReadOnly(true);
@@ -341,37 +354,39 @@ void TRichEditURL::setDefaultTextFont(const QFont& font) {
     document()->setDefaultFont(font);
 }
 
+TRichEditURL::~TRichEditURL() = default;
+
 void TRichEditURL::LoadRichText(const std::string& bytes) { ShowDocument(ReadRtf(bytes)); }
 
-void TRichEditURL::ShowDocument(const RtfDocument& doc) {
-    QTextDocument* d = document();
-    const qreal margin = d->documentMargin();
-    d->clear();
-    d->setDefaultFont(defaultFont_);
-    d->setDocumentMargin(margin);
-    // Rich text's default tab stops lie every half inch (48 pixels).
-    QTextOption option = d->defaultTextOption();
-    option.setTabStopDistance(48);
-    d->setDefaultTextOption(option);
-
-    QStringList defaultFamily;
-    QFont::StyleHint defaultHint = QFont::AnyStyle;
-    if (doc.defaultFont >= 0) {
-        defaultFamily << Utf8(doc.fonts[std::size_t(doc.defaultFont)]);
-        defaultHint = StyleHintOf(doc.fontFamilies[std::size_t(doc.defaultFont)]);
+// Builds a document's text area piece by piece: a message is shown as soon
+// as its first paragraphs are in, and the rest follows in steps between
+// which the window answers.
+class DocumentBuilder {
+public:
+    DocumentBuilder(RtfDocument doc, QTextDocument* d, qreal pixelRatio)
+        : doc_(std::move(doc)), d_(d), c_(d), writer_(c_), pixelRatio_(pixelRatio) {
+        if (doc_.defaultFont >= 0) {
+            defaultFamily_ << Utf8(doc_.fonts[std::size_t(doc_.defaultFont)]);
+            defaultHint_ = StyleHintOf(doc_.fontFamilies[std::size_t(doc_.defaultFont)]);
+        }
     }
-    PictureDecoder pictures;
-    const qreal pixelRatio = std::max<qreal>(1.0, devicePixelRatioF());
+    bool Done() const { return next_ >= doc_.paragraphs.size(); }
+    // Adds paragraphs until all are in, maxParagraphs are added or the time
+    // is up (checked between paragraphs).
+    void Step(std::size_t maxParagraphs, std::chrono::milliseconds budget) {
+        const auto until = std::chrono::steady_clock::now() + budget;
+        QTextCursor edit(d_);
+        edit.beginEditBlock();
+        for (std::size_t n = 0; !Done() && n < maxParagraphs; ++n) {
+            Paragraph(next_++);
+            if ((n & 15) == 15 && std::chrono::steady_clock::now() >= until) break;
+        }
+        edit.endEditBlock();
+    }
 
-    QTextCursor c(d);
-    ParagraphWriter writer(c);
-    QTextCursor edit(d);
-    edit.beginEditBlock();
-    QTextTable* table = nullptr;  // the table being filled
-    std::int32_t tableIndex = -1;
-    int lastRow = -1, lastCell = -1;
-    for (std::size_t p = 0; p < doc.paragraphs.size(); ++p) {
-        const RtfParagraph& para = doc.paragraphs[p];
+private:
+    void Paragraph(std::size_t p) {
+        const RtfParagraph& para = doc_.paragraphs[p];
         QTextBlockFormat block;
         block.setAlignment(AlignmentOf(para.align));
         // Twips to pixels at 96 dots an inch: 1440 twips an inch, 15 a pixel.
@@ -392,53 +407,53 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
             tabs << QTextOption::Tab(-para.firstIndent / 15.0, QTextOption::LeftTab);
         }
         for (std::uint32_t t = para.firstTab; t < para.firstTab + para.tabCount; ++t)
-            tabs << TabOf(doc.tabs[t]);
+            tabs << TabOf(doc_.tabs[t]);
         if (!tabs.isEmpty()) {
             std::sort(tabs.begin(), tabs.end(),
                       [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
             block.setTabPositions(tabs);
         }
-        const bool inTable = para.table >= 0 && TableFits(doc.tables[std::size_t(para.table)]);
+        const bool inTable = para.table >= 0 && TableFits(doc_.tables[std::size_t(para.table)]);
         if (inTable) {
-            if (para.table != tableIndex) {
-                table = InsertTable(c, doc.tables[std::size_t(para.table)]);
-                tableIndex = para.table;
-                lastRow = lastCell = -1;
+            if (para.table != tableIndex_) {
+                table_ = InsertTable(c_, doc_.tables[std::size_t(para.table)]);
+                tableIndex_ = para.table;
+                lastRow_ = lastCell_ = -1;
             }
             const int row = int(para.row), cell = int(para.cell);
-            if (row == lastRow && cell == lastCell) {
-                c.insertBlock(block, QTextCharFormat());
+            if (row == lastRow_ && cell == lastCell_) {
+                c_.insertBlock(block, QTextCharFormat());
             } else {
-                c = table->cellAt(row, cell).firstCursorPosition();
-                c.setBlockFormat(block);
-                lastRow = row;
-                lastCell = cell;
+                c_ = table_->cellAt(row, cell).firstCursorPosition();
+                c_.setBlockFormat(block);
+                lastRow_ = row;
+                lastCell_ = cell;
             }
-        } else if (table) {
+        } else if (table_) {
             // The block after the table.
-            c = table->lastCursorPosition();
-            c.movePosition(QTextCursor::NextBlock);
-            c.setBlockFormat(block);
-            table = nullptr;
-            tableIndex = -1;
+            c_ = table_->lastCursorPosition();
+            c_.movePosition(QTextCursor::NextBlock);
+            c_.setBlockFormat(block);
+            table_ = nullptr;
+            tableIndex_ = -1;
         } else if (p == 0) {
-            c.setBlockFormat(block);
+            c_.setBlockFormat(block);
         } else {
-            c.insertBlock(block, QTextCharFormat());
+            c_.insertBlock(block, QTextCharFormat());
         }
-        writer.Begin(block);
+        writer_.Begin(block);
         for (std::uint32_t r = para.firstRun; r < para.firstRun + para.runCount; ++r) {
-            const RtfRun& run = doc.runs[r];
+            const RtfRun& run = doc_.runs[r];
             QTextCharFormat f;
             // The face as named, and its family's look where it is not
             // installed (fontconfig then finds a face of that look, a
             // metric-compatible one where there is one).
             if (run.format.font >= 0) {
-                f.setFontFamilies(QStringList{Utf8(doc.fonts[std::size_t(run.format.font)])});
-                f.setFontStyleHint(StyleHintOf(doc.fontFamilies[std::size_t(run.format.font)]));
-            } else if (!defaultFamily.isEmpty()) {
-                f.setFontFamilies(defaultFamily);
-                f.setFontStyleHint(defaultHint);
+                f.setFontFamilies(QStringList{Utf8(doc_.fonts[std::size_t(run.format.font)])});
+                f.setFontStyleHint(StyleHintOf(doc_.fontFamilies[std::size_t(run.format.font)]));
+            } else if (!defaultFamily_.isEmpty()) {
+                f.setFontFamilies(defaultFamily_);
+                f.setFontStyleHint(defaultHint_);
             }
             if (run.format.halfPoints > 0)
                 f.setProperty(QTextFormat::FontPixelSize, (run.format.halfPoints * 2 + 1) / 3);
@@ -457,36 +472,36 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
                                        run.format.color & 0xFF));
             if (run.link >= 0) {
                 f.setAnchor(true);
-                f.setAnchorHref(Utf8(doc.links[std::size_t(run.link)]));
+                f.setAnchorHref(Utf8(doc_.links[std::size_t(run.link)]));
                 f.setForeground(kLinkColor);
                 f.setFontUnderline(true);
             }
             if (run.picture >= 0) {
-                const RtfPicture& pic = doc.pictures[std::size_t(run.picture)];
+                const RtfPicture& pic = doc_.pictures[std::size_t(run.picture)];
                 QSize shown;
-                QImage image = pictures.Decode(pic, pixelRatio, shown);
+                QImage image = pictures_.Decode(pic, pixelRatio_, shown);
                 if (image.isNull()) {
                     QTextCharFormat frame = f;
                     frame.setObjectType(kPicturePlaceholderObject);
                     frame.setProperty(kPlaceholderWidth, qreal(shown.width()));
                     frame.setProperty(kPlaceholderHeight, qreal(shown.height()));
-                    writer.Object(QString(QChar::ObjectReplacementCharacter), frame);
+                    writer_.Object(QString(QChar::ObjectReplacementCharacter), frame);
                     continue;
                 }
                 const QString name = QStringLiteral("rtfpic:%1").arg(run.picture);
-                d->addResource(QTextDocument::ImageResource, QUrl(name),
+                d_->addResource(QTextDocument::ImageResource, QUrl(name),
                                QPixmap::fromImage(std::move(image)));
                 QTextImageFormat img;
                 img.merge(f);
                 img.setName(name);
                 img.setWidth(shown.width());
                 img.setHeight(shown.height());
-                writer.Image(img);
+                writer_.Image(img);
                 continue;
             }
             // A long run goes in slices, so that only a slice at a time is
             // held twice (as UTF-8 and UTF-16) besides the document.
-            const std::string_view all = doc.RunText(run);
+            const std::string_view all = doc_.RunText(run);
             std::size_t pos = 0;
             while (pos < all.size()) {
                 std::size_t take = std::min(kRunSlice, all.size() - pos);
@@ -497,13 +512,56 @@ void TRichEditURL::ShowDocument(const RtfDocument& doc) {
                 QString text = Utf8(all.substr(pos, take));
                 // A line break stays inside its paragraph.
                 text.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
-                writer.Text(text, f);
+                writer_.Text(text, f);
                 pos += take;
             }
         }
     }
-    edit.endEditBlock();
+
+    const RtfDocument doc_;
+    QTextDocument* d_;
+    QTextCursor c_;
+    ParagraphWriter writer_;
+    PictureDecoder pictures_;
+    qreal pixelRatio_;
+    QStringList defaultFamily_;
+    QFont::StyleHint defaultHint_ = QFont::AnyStyle;
+    QTextTable* table_ = nullptr;  // the table being filled
+    std::int32_t tableIndex_ = -1;
+    int lastRow_ = -1, lastCell_ = -1;
+    std::size_t next_ = 0;  // the next paragraph to add
+};
+
+void TRichEditURL::ShowDocument(RtfDocument doc) {
+    StopLoading();
+    QTextDocument* d = document();
+    const qreal margin = d->documentMargin();
+    d->clear();
+    d->setDefaultFont(defaultFont_);
+    d->setDocumentMargin(margin);
+    // Rich text's default tab stops lie every half inch (48 pixels).
+    QTextOption option = d->defaultTextOption();
+    option.setTabStopDistance(48);
+    d->setDefaultTextOption(option);
+
+    builder_ = std::make_unique<DocumentBuilder>(std::move(doc), d, std::max<qreal>(1.0, devicePixelRatioF()));
+    builder_->Step(kFirstParagraphs, kFirstBudget);
     moveCursor(QTextCursor::Start);
+    if (builder_->Done()) builder_.reset();
+    else buildTimer_->start();
+}
+
+bool TRichEditURL::Loading() const { return builder_ != nullptr; }
+
+void TRichEditURL::StopLoading() {
+    buildTimer_->stop();
+    builder_.reset();
+}
+
+void TRichEditURL::BuildStep() {
+    if (!builder_) return;
+    builder_->Step(kStepParagraphs, kStepBudget);
+    if (builder_->Done()) StopLoading();
 }
 
 QMimeData* TRichEditURL::createMimeDataFromSelection() const {

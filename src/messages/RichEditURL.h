@@ -16,11 +16,16 @@
 
 #include <QTextBrowser>
 #include <QTextFormat>
+#include <memory>
 #include <string>
 
 #include "messages/RtfReader.h"
 
+class QTimer;
+
 namespace quilo {
+
+class DocumentBuilder;
 
 // The pixels all pictures of one message may decode to (4 bytes each).
 inline constexpr long long kMessagePicturePixels = 40LL * 1000 * 1000;
@@ -37,12 +42,19 @@ class TRichEditURL : public QTextBrowser {
     Q_OBJECT
 public:
     explicit TRichEditURL(QWidget* parent = nullptr);
+    ~TRichEditURL() override;
 
     // Reads the bytes (rich text, or plain text when they are none) and
     // shows them in place of what was shown.
     void LoadRichText(const std::string& bytes);
-    // Shows a document read before.
-    void ShowDocument(const RtfDocument& doc);
+    // Shows a document read before. A long document shows its beginning at
+    // once; the rest is added in steps while the event loop turns.
+    void ShowDocument(RtfDocument doc);
+    // True while a document is still being added.
+    bool Loading() const;
+    // Adds nothing more of the document being added (before the text area
+    // is given other text).
+    void StopLoading();
 
     // The font of text whose format names none, and its pixel size.
     void setDefaultTextFont(const QFont& font);
@@ -64,7 +76,11 @@ protected:
     QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    void BuildStep();
+
     QFont defaultFont_;
+    std::unique_ptr<DocumentBuilder> builder_;  // the document being added
+    QTimer* buildTimer_;
 };
 
 }  // namespace quilo

@@ -613,6 +613,7 @@ TEST_F(ViewAlertTest, ATableTooLargeToTakeInIsShownAsItsParagraphs) {
     }
     Add("huge.rtf", 2012, 3, 15, rtf + "\\pard end}");
     Open(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui()->rtfEdit->Loading(), 120000);
     QTextDocument* doc = ui()->rtfEdit->document();
     EXPECT_TRUE(doc->rootFrame()->childFrames().isEmpty());
     EXPECT_EQ(doc->blockCount(), 320 * 64 + 1);
@@ -638,6 +639,58 @@ TEST_F(ViewAlertTest, LongRunsOfCharactersBeyondAsciiStayWhole) {
     edit->selectAll();
     edit->copy();
     EXPECT_TRUE(QGuiApplication::clipboard()->text() == word);
+}
+
+// A message of many paragraphs shows its beginning at once and the rest
+// follows while the window answers; what follows never lands in another
+// message or in the no-message display.
+class ViewAlertLoadingTest : public ViewAlertTest {
+protected:
+    static constexpr int kLines = 20000;
+    void SetUp() override {
+        ViewAlertTest::SetUp();
+        Add("small.rtf", 2012, 3, 15, "{\\rtf1 The small message}");
+        std::string rtf = "{\\rtf1 ";
+        for (int i = 0; i < kLines; ++i) rtf += "line " + std::to_string(i) + "\\par ";
+        Add("long.rtf", 2012, 3, 16, rtf + "}");
+        // Opened without showing it, so that no event turns before the
+        // first look.
+        form = std::make_unique<TViewAlertForm>(nullptr);
+        form->Open(folder);
+    }
+};
+
+TEST_F(ViewAlertLoadingTest, ShowsTheBeginningAtOnceAndTheRestFollows) {
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    EXPECT_TRUE(edit->Loading());
+    EXPECT_LE(doc->blockCount(), 4000 + 1);
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("line 0"));
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!edit->Loading(), 120000);
+    EXPECT_EQ(doc->blockCount(), kLines);
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("line %1").arg(kLines - 1));
+    // The view stayed at the beginning.
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+}
+
+TEST_F(ViewAlertLoadingTest, SteppingAwayStopsTheRest) {
+    ASSERT_TRUE(ui()->rtfEdit->Loading());
+    ui()->btnPrev->click();
+    QTest::qWait(300);
+    EXPECT_FALSE(ui()->rtfEdit->Loading());
+    EXPECT_EQ(Text(), QStringLiteral("The small message"));
+}
+
+TEST_F(ViewAlertLoadingTest, TheNoMessageDisplayGetsNothingOfIt) {
+    ui()->btnPrev->click();
+    ui()->btnDelete->click();  // the small one
+    ASSERT_TRUE(ui()->rtfEdit->Loading());  // the long one, shown again
+    ui()->btnDelete->click();
+    QTest::qWait(300);
+    EXPECT_FALSE(ui()->rtfEdit->Loading());
+    EXPECT_EQ(Text().trimmed(), QStringLiteral("No Saved Messages Found."));
 }
 
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
