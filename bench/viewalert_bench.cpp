@@ -1,9 +1,16 @@
 // Speed of the message viewer: the rich-text reader on about 5 MB of
-// text-heavy rich text (target at least 50 MB/s), and the real viewer on a
+// text-heavy rich text (target at least 200 MB/s), and the real viewer on a
 // folder of 1,000 saved messages of a few KB with one small PNG each:
 // opening it (listing, sorting, showing the newest) and stepping with "<"
 // and ">" through 100 of them, each step painted (target under 16 ms a
-// step). Runs under the offscreen platform in a temporary folder.
+// step). Then single messages that are hard on it: one word of 1 MiB and
+// of 32 MiB, and 32 MiB of paragraphs, each opened and painted within 1 s;
+// the rest of a long message is added and laid out afterwards, and the
+// longest turn of the event loop meanwhile is the counter "worst_turn_ms",
+// the memory taken above what was resident before "peak_mb". Last, 24 PNG
+// pictures of 5600 x 5600 pixels (the memory taken above the idle viewer,
+// "peak_mb", at most 200 MB). Runs under the offscreen platform in a
+// temporary folder.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -11,8 +18,14 @@
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QTextDocument>
+#include <QTextEdit>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "TestPlatform.h"
@@ -150,6 +163,135 @@ void BM_ViewerStep(benchmark::State& state) {
     state.counters["shown"] = form.Messages().Current();
 }
 BENCHMARK(BM_ViewerStep)->Unit(benchmark::kMillisecond)->Iterations(400);
+
+// Peak and current resident memory of the process in KiB (VmHWM, VmRSS).
+long StatusKiB(const char* key) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
+    return -1;
+}
+// Starts a new peak: the kernel's high-water mark is set to what is resident now.
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// One saved message in a folder of its own.
+class OneMessage {
+public:
+    explicit OneMessage(const std::string& rtf) {
+        folder_ = platform_.Root() + "one/";
+        fs::create_directories(folder_);
+        platform_.WriteFile("one/m.rtf", rtf);
+    }
+    const std::string& Folder() const { return folder_; }
+
+private:
+    quilo::test::TestPlatform platform_;
+    std::string folder_;
+};
+
+// Opens the viewer on a folder and paints it; then turns the event loop
+// until the document is laid out to its end, noting the longest turn.
+void OpenAndLayOut(benchmark::State& state, const std::string& folder) {
+    double worst = 0;
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const long idle = StatusKiB("VmRSS:");
+        ResetPeak();
+        state.ResumeTiming();
+        quilo::TViewAlertForm form;
+        form.Open(folder);
+        form.show();
+        QApplication::processEvents();
+        state.PauseTiming();
+        auto* edit = form.findChild<QTextEdit*>(QStringLiteral("rtfEdit"));
+        QTextDocument* doc = edit ? edit->document() : nullptr;
+        QElapsedTimer all;
+        all.start();
+        qreal height = -1;
+        int still = 0;
+        while (doc && still < 20 && all.elapsed() < 120000) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents(QEventLoop::AllEvents, 50);
+            worst = std::max(worst, double(turn.nsecsElapsed()) / 1e6);
+            const qreal h = doc->documentLayout()->documentSize().height();
+            still = h == height ? still + 1 : 0;
+            height = h;
+        }
+        state.counters["laid_out_ms"] = double(all.elapsed());
+        peak = std::max(peak, StatusKiB("VmHWM:") - idle);
+        state.ResumeTiming();
+    }
+    state.counters["worst_turn_ms"] = worst;
+    state.counters["peak_mb"] = double(peak) / 1024.0;
+}
+
+void BM_ViewerOpenLongWord(benchmark::State& state) {
+    const std::size_t size = std::size_t(state.range(0)) * 1024 * 1024;
+    std::string rtf = "{\\rtf1 ";
+    rtf.append(size, 'x');
+    rtf += "}";
+    OneMessage message(rtf);
+    OpenAndLayOut(state, message.Folder());
+}
+BENCHMARK(BM_ViewerOpenLongWord)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// 32 MiB of paragraphs: of prose (Arg 0: 60 letters each, about 500,000),
+// and of nothing (Arg 1: "\par " alone, about 6.7 million).
+void BM_ViewerOpenManyParagraphs(benchmark::State& state) {
+    const std::string paragraph =
+        state.range(0) == 0 ? "word word word word word word word word word word word word\\par " : "\\par ";
+    std::string rtf = "{\\rtf1 ";
+    while (rtf.size() + paragraph.size() < (32u << 20)) rtf += paragraph;
+    rtf += "}";
+    OneMessage message(rtf);
+    OpenAndLayOut(state, message.Folder());
+}
+BENCHMARK(BM_ViewerOpenManyParagraphs)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+void BM_ViewerManyPictures(benchmark::State& state) {
+    std::string png;
+    {
+        QImage image(5600, 5600, QImage::Format_RGB32);
+        image.fill(QColor(40, 90, 160));
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        png = bytes.toStdString();
+    }
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : png) {
+        hex += digits[b >> 4];
+        hex += digits[b & 15];
+    }
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < 24; ++i) rtf += "Picture " + std::to_string(i) + " {\\pict\\pngblip " + hex + "}\\par ";
+    rtf += "}";
+    OneMessage message(rtf);
+    long peak = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto form = std::make_unique<quilo::TViewAlertForm>();
+        form->show();
+        QApplication::processEvents();
+        const long idle = StatusKiB("VmRSS:");
+        ResetPeak();
+        state.ResumeTiming();
+        form->Open(message.Folder());
+        QApplication::processEvents();
+        form->repaint();
+        state.PauseTiming();
+        peak = std::max(peak, StatusKiB("VmHWM:") - idle);
+        form.reset();
+        state.ResumeTiming();
+    }
+    state.counters["peak_mb"] = double(peak) / 1024.0;
+}
+BENCHMARK(BM_ViewerManyPictures)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -3,25 +3,58 @@
 // paragraphs, PNG and JPEG pictures) and reports a left click on a link
 // (a HYPERLINK field or an address found in the text) with OnURLClick. It
 // never follows a link itself.
+//
+// Pictures are decoded at the size they are shown, and all pictures of one
+// message together decode at most kMessagePicturePixels pixels; a picture
+// beyond that, one that cannot be decoded and one the reader keeps only by
+// its size (a metafile) are drawn as a framed placeholder of their size.
+//
+// A word longer than a line breaks anywhere near the line's end, as in a
+// rich edit control, and very long paragraphs are laid out piece by piece
+// after the message is shown, so that no message keeps the window waiting.
 #pragma once
 
 #include <QTextBrowser>
+#include <QTextFormat>
+#include <memory>
 #include <string>
 
 #include "messages/RtfReader.h"
 
+class QTimer;
+
 namespace quilo {
+
+class DocumentBuilder;
+
+// The pixels all pictures of one message may decode to (4 bytes each).
+inline constexpr long long kMessagePicturePixels = 40LL * 1000 * 1000;
+// The object type of a picture placeholder in the text area's document, and
+// the properties that hold its size in pixels.
+inline constexpr int kPicturePlaceholderObject = QTextFormat::UserObject + 1;
+inline constexpr int kPlaceholderWidth = QTextFormat::UserProperty + 1;
+inline constexpr int kPlaceholderHeight = QTextFormat::UserProperty + 2;
+// Set on a block that goes on with the paragraph of the block before: a
+// paragraph too long to lay out at once is cut into several blocks.
+inline constexpr int kContinuedBlock = QTextFormat::UserProperty + 3;
 
 class TRichEditURL : public QTextBrowser {
     Q_OBJECT
 public:
     explicit TRichEditURL(QWidget* parent = nullptr);
+    ~TRichEditURL() override;
 
     // Reads the bytes (rich text, or plain text when they are none) and
     // shows them in place of what was shown.
     void LoadRichText(const std::string& bytes);
-    // Shows a document read before.
-    void ShowDocument(const RtfDocument& doc);
+    // Shows a document read before. A long document shows its beginning at
+    // once; the rest is added in steps while the event loop turns.
+    void ShowDocument(RtfDocument doc);
+    // True while a document is still being added.
+    bool Loading() const;
+    // Adds nothing more of the document being added (before the text area
+    // is given other text).
+    void StopLoading();
 
     // The font of text whose format names none, and its pixel size.
     void setDefaultTextFont(const QFont& font);
@@ -39,9 +72,15 @@ protected:
     // Pictures come only from the message itself; nothing is loaded from
     // files or the network.
     QVariant loadResource(int type, const QUrl& name) override;
+    // Copies the selection as plain text.
+    QMimeData* createMimeDataFromSelection() const override;
 
 private:
+    void BuildStep();
+
     QFont defaultFont_;
+    std::unique_ptr<DocumentBuilder> builder_;  // the document being added
+    QTimer* buildTimer_;
 };
 
 }  // namespace quilo

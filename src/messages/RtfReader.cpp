@@ -6,6 +6,7 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "messages/CodePages.h"
 #include "support/AsciiText.h"
 
 namespace quilo {
@@ -68,22 +69,28 @@ std::size_t EncodeUtf8(std::uint32_t cp, char* buf) {
 enum class Word {
     Unknown,
     // document
-    Rtf, Ansicpg, Deff, Uc, U,
+    Rtf, Ansi, Ansicpg, Mac, Pc, Pca, Deff, Uc, U,
+    // font table
+    Fcharset, Cpg, Fnil, Froman, Fswiss, Fmodern, Fscript, Fdecor, Ftech, Fbidi,
     // destinations read
-    Fonttbl, Colortbl, Field, Fldinst, Fldrslt, Pict, Shppict,
+    Fonttbl, Colortbl, Field, Fldinst, Fldrslt, Pict, Shppict, Shpinst, Shptxt,
     // destinations skipped
     Skip,
     // character format
-    B, I, Ul, Ulnone, Fs, Cf, F, Plain, V,
+    B, I, Ul, Ulnone, Fs, Cf, F, Plain, V, Deleted, Super, Sub, Nosupersub, Up, Dn, Strike,
+    Highlight, Chftn,
     // paragraph format
-    Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi,
+    Pard, Qc, Ql, Qr, Qj, Sb, Sa, Li, Ri, Fi, Tx, Tqc, Tqr, Tqdec,
+    // tables
+    Intbl, Trowd, Trleft, Cellx, Clbrdrl, Clbrdrt, Clbrdrr, Clbrdrb, NestCell, NestRow,
     // special characters
     Par, Line, Tab, Page, Cell, Row, Emdash, Endash, Bullet, Lquote, Rquote, Ldblquote,
     Rdblquote, Emspace, Enspace,
     // colour table
     Red, Green, Blue,
     // pictures
-    Pngblip, Jpegblip, OtherBlip, Picwgoal, Pichgoal, Picscalex, Picscaley, Bin,
+    Pngblip, Jpegblip, MetafileBlip, BitmapBlip, Picw, Pich, Picwgoal, Pichgoal, Picscalex,
+    Picscaley, Bin,
 };
 
 struct WordEntry {
@@ -94,44 +101,56 @@ struct WordEntry {
 // Sorted by name for the binary search below.
 constexpr WordEntry kWords[] = {
     {"aftnsep", Word::Skip}, {"aftnsepc", Word::Skip}, {"annotation", Word::Skip},
-    {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
+    {"ansi", Word::Ansi}, {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
     {"atnid", Word::Skip}, {"author", Word::Skip}, {"b", Word::B}, {"bin", Word::Bin},
     {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
-    {"cell", Word::Cell}, {"cf", Word::Cf}, {"colortbl", Word::Colortbl},
-    {"comment", Word::Skip}, {"company", Word::Skip}, {"creatim", Word::Skip},
-    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"dibitmap", Word::OtherBlip},
+    {"cell", Word::Cell}, {"cellx", Word::Cellx}, {"cf", Word::Cf}, {"chftn", Word::Chftn}, {"clbrdrb", Word::Clbrdrb},
+    {"clbrdrl", Word::Clbrdrl}, {"clbrdrr", Word::Clbrdrr}, {"clbrdrt", Word::Clbrdrt},
+    {"colortbl", Word::Colortbl},
+    {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
+    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip}, {"dn", Word::Dn},
     {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
-    {"emfblip", Word::OtherBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
-    {"enspace", Word::Enspace}, {"f", Word::F}, {"fi", Word::Fi}, {"field", Word::Field},
-    {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fonttbl", Word::Fonttbl},
+    {"emfblip", Word::MetafileBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
+    {"enspace", Word::Enspace}, {"f", Word::F}, {"fbidi", Word::Fbidi},
+    {"fcharset", Word::Fcharset}, {"fdecor", Word::Fdecor}, {"fi", Word::Fi}, {"field", Word::Field},
+    {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fmodern", Word::Fmodern},
+    {"fnil", Word::Fnil}, {"fonttbl", Word::Fonttbl},
     {"footer", Word::Skip}, {"footerf", Word::Skip}, {"footerl", Word::Skip},
-    {"footerr", Word::Skip}, {"footnote", Word::Skip}, {"fs", Word::Fs}, {"ftncn", Word::Skip},
+    {"footerr", Word::Skip}, {"footnote", Word::Skip}, {"froman", Word::Froman},
+    {"fs", Word::Fs}, {"fscript", Word::Fscript}, {"fswiss", Word::Fswiss}, {"ftech", Word::Ftech},
+    {"ftncn", Word::Skip},
     {"ftnsep", Word::Skip}, {"ftnsepc", Word::Skip}, {"generator", Word::Skip},
     {"green", Word::Green}, {"header", Word::Skip}, {"headerf", Word::Skip},
-    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"i", Word::I}, {"info", Word::Skip},
+    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"highlight", Word::Highlight}, {"i", Word::I}, {"info", Word::Skip}, {"intbl", Word::Intbl},
     {"jpegblip", Word::Jpegblip}, {"keywords", Word::Skip}, {"latentstyles", Word::Skip},
     {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
     {"listoverridetable", Word::Skip},
-    {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"macpict", Word::OtherBlip},
-    {"nestcell", Word::Cell}, {"nestrow", Word::Row}, {"nonshppict", Word::Skip},
+    {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"mac", Word::Mac},
+    {"macpict", Word::MetafileBlip},
+    {"nestcell", Word::NestCell}, {"nestrow", Word::NestRow}, {"nonshppict", Word::Skip},
+    {"nosupersub", Word::Nosupersub},
     {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
-    {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pgdsctbl", Word::Skip},
-    {"pichgoal", Word::Pichgoal}, {"picscalex", Word::Picscalex},
-    {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picwgoal", Word::Picwgoal},
-    {"plain", Word::Plain}, {"pmmetafile", Word::OtherBlip}, {"pn", Word::Skip},
+    {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pc", Word::Pc},
+    {"pca", Word::Pca}, {"pgdsctbl", Word::Skip},
+    {"pich", Word::Pich}, {"pichgoal", Word::Pichgoal}, {"picscalex", Word::Picscalex},
+    {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picw", Word::Picw}, {"picwgoal", Word::Picwgoal},
+    {"plain", Word::Plain}, {"pmmetafile", Word::MetafileBlip}, {"pn", Word::Skip},
     {"pngblip", Word::Pngblip}, {"printim", Word::Skip}, {"private", Word::Skip},
     {"qc", Word::Qc}, {"qj", Word::Qj}, {"ql", Word::Ql}, {"qr", Word::Qr},
     {"rdblquote", Word::Rdblquote}, {"red", Word::Red}, {"revtbl", Word::Skip},
     {"revtim", Word::Skip}, {"ri", Word::Ri}, {"row", Word::Row}, {"rquote", Word::Rquote},
     {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sa", Word::Sa}, {"sb", Word::Sb},
     {"sect", Word::Par},
-    {"shppict", Word::Shppict}, {"stylesheet", Word::Skip}, {"subject", Word::Skip},
+    {"shpinst", Word::Shpinst}, {"shppict", Word::Shppict}, {"shprslt", Word::Skip},
+    {"shptxt", Word::Shptxt}, {"strike", Word::Strike}, {"striked", Word::Strike}, {"stylesheet", Word::Skip},
+    {"sub", Word::Sub}, {"subject", Word::Skip}, {"super", Word::Super},
     {"tab", Word::Tab}, {"tc", Word::Skip}, {"template", Word::Skip}, {"themedata", Word::Skip},
-    {"title", Word::Skip}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
+    {"title", Word::Skip}, {"tqc", Word::Tqc}, {"tqdec", Word::Tqdec}, {"tqr", Word::Tqr},
+    {"trleft", Word::Trleft}, {"trowd", Word::Trowd}, {"tx", Word::Tx}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
     {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul}, {"uldashd", Word::Ul},
     {"uldashdd", Word::Ul}, {"uldb", Word::Ul}, {"ulhwave", Word::Ul}, {"ulnone", Word::Ulnone},
-    {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"userprops", Word::Skip},
-    {"v", Word::V}, {"wbitmap", Word::OtherBlip}, {"wmetafile", Word::OtherBlip},
+    {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"up", Word::Up}, {"userprops", Word::Skip},
+    {"v", Word::V}, {"wbitmap", Word::BitmapBlip}, {"wmetafile", Word::MetafileBlip},
     {"xe", Word::Skip}, {"xmlnstbl", Word::Skip},
 };
 
@@ -142,14 +161,35 @@ constexpr bool WordsSorted() {
 }
 static_assert(WordsSorted(), "kWords must stay sorted by name");
 
+// The entries of kWords that start with each letter: [first, next first).
+struct LetterRange {
+    std::uint16_t begin = 0, end = 0;
+};
+constexpr std::array<LetterRange, 26> MakeLetterIndex() {
+    std::array<LetterRange, 26> index{};
+    for (std::size_t i = 0; i < std::size(kWords); ++i) {
+        LetterRange& r = index[std::size_t(kWords[i].name[0] - 'a')];
+        if (r.begin == r.end) r.begin = std::uint16_t(i);
+        r.end = std::uint16_t(i + 1);
+    }
+    return index;
+}
+constexpr std::array<LetterRange, 26> kLetterIndex = MakeLetterIndex();
+
 Word LookUp(std::string_view name) {
-    auto it = std::lower_bound(std::begin(kWords), std::end(kWords), name,
+    // Control words are lower case; others are no word the reader knows.
+    if (name.empty() || name[0] < 'a' || name[0] > 'z') return Word::Unknown;
+    const LetterRange r = kLetterIndex[std::size_t(name[0] - 'a')];
+    const WordEntry* first = std::begin(kWords) + r.begin;
+    const WordEntry* last = std::begin(kWords) + r.end;
+    auto it = std::lower_bound(first, last, name,
                                [](const WordEntry& e, std::string_view n) { return e.name < n; });
-    return (it != std::end(kWords) && it->name == name) ? it->word : Word::Unknown;
+    return (it != last && it->name == name) ? it->word : Word::Unknown;
 }
 
 // Where the text of a group goes.
-enum class Dest : std::uint8_t { Body, FontTable, ColorTable, FieldInst, Picture };
+// Shape: a drawing's properties, whose text is no text of the document.
+enum class Dest : std::uint8_t { Body, FontTable, ColorTable, FieldInst, Picture, Shape };
 
 // What a group keeps: restored when it closes.
 struct GroupState {
@@ -161,7 +201,10 @@ struct GroupState {
     std::int32_t spaceBefore = 0, spaceAfter = 0, leftIndent = 0, rightIndent = 0, firstIndent = 0;
     Dest dest = Dest::Body;
     std::uint8_t uc = 1;          // characters that stand in for a \uN
+    bool intbl = false;           // \intbl: the paragraph is in a table cell
     bool hidden = false;          // \v: text not shown
+    bool deleted = false;         // \deleted: a tracked deletion, not shown either
+    bool Shown() const { return !hidden && !deleted; }
 };
 
 // The longest field instruction kept; a HYPERLINK fits easily.
@@ -389,7 +432,10 @@ private:
         }
         const Dest closing = st_.dest;
         const GroupState parent = stack_.back();
-        if (closing == Dest::FontTable) CommitFont();
+        if (closing == Dest::FontTable) {
+            CommitFont();
+            if (parent.dest != Dest::FontTable) ResolveDefaultFont();
+        }
         if (closing == Dest::Picture && parent.dest != Dest::Picture) EndPicture();
         // The document's last paragraph, unless it is the empty one after a final \par.
         if (stack_.size() == 1 && doc_.runs.size() > paraFirstRun_) EndParagraph();
@@ -416,19 +462,19 @@ private:
     void Emit(const char* s, std::size_t n);
     void EmitCodePoint(std::uint32_t cp) {
         char buf[4];
+        if (st_.dest == Dest::FontTable) fontNameIsUtf8_ = true;
         Emit(buf, EncodeUtf8(cp, buf));
     }
-    void EmitByte(unsigned char b) {
-        // Control bytes other than the tab show nothing.
-        if (b < 0x20 && b != '\t') return;
-        if (b < 0x80) {
-            const char c = char(b);
-            Emit(&c, 1);
-        } else {
-            EmitCodePoint(Cp1252ToUnicode(b));
-        }
+    // A byte of the code page of the current font (or of the document).
+    void EmitByte(unsigned char b);
+    // The index into doc_.fonts of the current font; -1 when there is none.
+    int CurrentFont() const { return st_.format.font >= 0 ? st_.format.font : defaultFontIndex_; }
+    // The code page of a font: its own, else the document's.
+    int FontCodePage(int font) const {
+        const int own = font >= 0 ? fontCodePages_[std::size_t(font)] : 0;
+        return own != 0 ? own : docCodePage_;
     }
-    void EndParagraph() {
+    void EndParagraph(bool inCell = false) {
         const std::uint32_t count = std::uint32_t(doc_.runs.size()) - paraFirstRun_;
         RtfParagraph para;
         para.align = st_.align;
@@ -439,11 +485,50 @@ private:
         para.firstIndent = st_.firstIndent;
         para.firstRun = paraFirstRun_;
         para.runCount = count;
+        if (!tabs_.empty()) {
+            para.firstTab = std::uint32_t(doc_.tabs.size());
+            para.tabCount = std::uint32_t(tabs_.size());
+            doc_.tabs.insert(doc_.tabs.end(), tabs_.begin(), tabs_.end());
+        }
+        if (st_.intbl || inCell) {
+            if (table_ < 0) {
+                table_ = std::int32_t(doc_.tables.size());
+                doc_.tables.emplace_back();
+                row_ = cell_ = 0;
+                rowCells_ = 0;
+            }
+            para.table = table_;
+            para.row = row_;
+            para.cell = std::min<std::uint32_t>(cell_, kRtfMaxCells - 1);
+            rowCells_ = std::max(rowCells_, para.cell + 1);
+        } else if (table_ >= 0) {
+            EndTable();
+        }
         doc_.paragraphs.push_back(para);
         paraFirstRun_ = std::uint32_t(doc_.runs.size());
     }
+    // Closes the row being read with the cell edges defined for it; cells
+    // beyond those defined get an inch each.
+    void EndRow() {
+        RtfTableRow row = rowDef_;
+        const std::size_t cells = std::max<std::size_t>(rowCells_, 1);
+        while (row.cellRight.size() < cells) {
+            row.cellRight.push_back((row.cellRight.empty() ? row.left : row.cellRight.back()) + 1440);
+            row.borders.push_back(0);
+        }
+        doc_.tables[std::size_t(table_)].rows.push_back(std::move(row));
+        ++row_;
+        cell_ = 0;
+        rowCells_ = 0;
+    }
+    // The table ends: a row its paragraphs began is closed.
+    void EndTable() {
+        if (table_ < 0) return;
+        if (rowCells_ > 0) EndRow();
+        table_ = -1;
+    }
     void Break() {
-        if (st_.dest == Dest::Body && !st_.hidden) EndParagraph();
+        if (st_.dest == Dest::Body && st_.Shown()) EndParagraph();
     }
     void AddPicture(RtfPicture&& picture);
 
@@ -452,6 +537,12 @@ private:
     void ControlSymbol();
     void Apply(Word word, bool hasParam, long long param);
     void CommitFont();
+    void BorderWord(std::string_view rest);
+    void ResolveDefaultFont() {
+        if (!hasDefaultFont_) return;
+        auto it = fontIndex_.find(defaultFontNumber_);
+        defaultFontIndex_ = it == fontIndex_.end() ? -1 : it->second;
+    }
     void EndPicture();
     void SkipBinary(long long n, bool keep);
 
@@ -468,11 +559,31 @@ private:
     bool starred_ = false;         // the last control was \*
     long long defaultFontNumber_ = 0;  // \deffN
     bool hasDefaultFont_ = false;
+    int defaultFontIndex_ = -1;        // the \deff font's index once the font table is read
+    int docCodePage_ = 1252;           // \ansicpg, \mac, \pc, \pca
+    int pendingLead_ = -1;             // the lead byte of a double-byte character
+    int footnotes_ = 0;                // footnote marks so far
+    // Paragraph tab stops (\tx) and the kind of the next one.
+    std::vector<RtfTab> tabs_;
+    RtfTabKind tabKind_ = RtfTabKind::Left;
+    // The table being read: its index, the row and cell the text goes to,
+    // the cells its paragraphs used in this row, and the row definition
+    // (\trowd, \cellx) with the borders of the next \cellx.
+    std::int32_t table_ = -1;
+    std::uint32_t row_ = 0, cell_ = 0, rowCells_ = 0;
+    RtfTableRow rowDef_;
+    std::uint8_t cellBorders_ = 0;
+    std::uint8_t borderSide_ = 0;      // the cell side a \brdr style word applies to
+    CodePages codePages_;
+    std::vector<int> fontCodePages_;   // per font: its code page, 0: the document's
     std::unordered_map<long long, int> fontIndex_;  // font number -> index into fonts
 
     // Font table entry being read.
     long long fontNumber_ = 0;
-    std::string fontName_;
+    std::string fontName_;          // bytes in the font's code page, or UTF-8
+    bool fontNameIsUtf8_ = false;   // the name came (in part) as \uN
+    int fontCodePage_ = 0;          // \fcharset, \cpg
+    RtfFontFamily fontFamily_ = RtfFontFamily::Nil;
     // Colour table entry being read.
     int red_ = 0, green_ = 0, blue_ = 0;
     bool colorGiven_ = false;
@@ -480,7 +591,9 @@ private:
     // Field instruction being read.
     std::string fieldInst_;
     // Picture being read.
-    enum class PicKind { None, Png, Jpeg, Other } picKind_ = PicKind::None;
+    // Broken: data that claimed more bytes than there are.
+    enum class PicKind { None, Png, Jpeg, Metafile, Bitmap, Broken } picKind_ = PicKind::None;
+    long long picW_ = 0, picH_ = 0;  // \picw, \pich: 0.01 mm for metafiles, pixels for bitmaps
     RtfPicture pic_;
     int picNibble_ = -1;
     bool picTooLarge_ = false;
@@ -489,7 +602,7 @@ private:
 void Reader::Emit(const char* s, std::size_t n) {
     switch (st_.dest) {
         case Dest::Body: {
-            if (st_.hidden) return;
+            if (!st_.Shown()) return;
             if (doc_.runs.size() == paraFirstRun_ || doc_.runs.back().picture >= 0 ||
                 doc_.runs.back().link != st_.link || !(doc_.runs.back().format == st_.format)) {
                 RtfRun run;
@@ -520,6 +633,8 @@ void Reader::Emit(const char* s, std::size_t n) {
             if (fieldInst_.size() < kMaxFieldInstruction)
                 fieldInst_.append(s, std::min(n, kMaxFieldInstruction - fieldInst_.size()));
             return;
+        case Dest::Shape:
+            return;
         case Dest::Picture:
             if (picKind_ != PicKind::Png && picKind_ != PicKind::Jpeg) return;
             for (std::size_t k = 0; k < n; ++k) {
@@ -539,16 +654,80 @@ void Reader::Emit(const char* s, std::size_t n) {
     }
 }
 
+void Reader::EmitByte(unsigned char b) {
+    if (st_.dest == Dest::FontTable) {
+        // A font's name is decoded once its character set is known.
+        if (b >= 0x20 && fontName_.size() < kMaxFontName) fontName_ += char(b);
+        return;
+    }
+    if (b < 0x80 && pendingLead_ < 0) {
+        // Control bytes other than the tab show nothing.
+        if (b < 0x20 && b != '\t') return;
+        const char c = char(b);
+        Emit(&c, 1);
+        return;
+    }
+    const int font = CurrentFont();
+    const int number = FontCodePage(font);
+    if (number == kSymbolCodePage) {
+        pendingLead_ = -1;
+        const std::uint32_t cp =
+            font >= 0 ? SymbolFontCodePoint(doc_.fonts[std::size_t(font)], b) : 0;
+        if (cp == 0) {
+            EmitCodePoint(Cp1252ToUnicode(b));
+            return;
+        }
+        // The character is Unicode now: it is drawn in the document's font,
+        // since the symbol font's own encoding may not hold it at that place.
+        const std::int32_t symbolFont = st_.format.font;
+        st_.format.font = -1;
+        EmitCodePoint(cp);
+        st_.format.font = symbolFont;
+        return;
+    }
+    const CodePage& page = codePages_.Get(number);
+    if (pendingLead_ >= 0) {
+        const unsigned char lead = static_cast<unsigned char>(pendingLead_);
+        pendingLead_ = -1;
+        EmitCodePoint(page.Decode(lead, b));
+        return;
+    }
+    if (page.IsLeadByte(b)) {
+        pendingLead_ = b;
+        return;
+    }
+    EmitCodePoint(page.Decode(b));
+}
+
 void Reader::CommitFont() {
     // Trim the name; an entry without one is left out.
     std::size_t b = 0, e = fontName_.size();
     while (b < e && fontName_[b] == ' ') ++b;
     while (e > b && fontName_[e - 1] == ' ') --e;
     if (e > b) {
+        std::string name;
+        if (fontNameIsUtf8_ || fontCodePage_ == kSymbolCodePage) {
+            name = fontName_.substr(b, e - b);
+        } else {
+            const CodePage& page = codePages_.Get(fontCodePage_ != 0 ? fontCodePage_ : docCodePage_);
+            for (std::size_t k = b; k < e; ++k) {
+                const unsigned char c = static_cast<unsigned char>(fontName_[k]);
+                if (page.IsLeadByte(c) && k + 1 < e) {
+                    AppendUtf8(name, page.Decode(c, static_cast<unsigned char>(fontName_[++k])));
+                } else {
+                    AppendUtf8(name, page.Decode(c));
+                }
+            }
+        }
         fontIndex_[fontNumber_] = int(doc_.fonts.size());
-        doc_.fonts.push_back(fontName_.substr(b, e - b));
+        doc_.fonts.push_back(std::move(name));
+        doc_.fontFamilies.push_back(fontFamily_);
+        fontCodePages_.push_back(fontCodePage_);
+        fontCodePage_ = 0;
+        fontFamily_ = RtfFontFamily::Nil;
     }
     fontName_.clear();
+    fontNameIsUtf8_ = false;
 }
 
 void Reader::AddPicture(RtfPicture&& picture) {
@@ -577,15 +756,27 @@ void Reader::EndPicture() {
             // The picture goes to the body the picture group sits in.
             const Dest saved = st_.dest;
             st_.dest = Dest::Body;
-            if (!st_.hidden) AddPicture(std::move(pic_));
+            if (st_.Shown()) AddPicture(std::move(pic_));
             st_.dest = saved;
         } else {
             doc_.issues |= kRtfBadPicture;
         }
     } else if (supported && picTooLarge_) {
         doc_.issues |= kRtfBadPicture;
+    } else if (picKind_ == PicKind::Metafile || picKind_ == PicKind::Bitmap) {
+        // A picture the viewer cannot draw keeps its place and size.
+        pic_.kind = RtfPictureKind::Placeholder;
+        pic_.data.clear();
+        auto twips = [&](long long v) {
+            v = picKind_ == PicKind::Metafile ? v * 1440 / 2540 : v * 15;
+            return int(std::clamp(v, 0LL, 1000000LL));
+        };
+        if (pic_.goalWidthTwips == 0) pic_.goalWidthTwips = twips(picW_);
+        if (pic_.goalHeightTwips == 0) pic_.goalHeightTwips = twips(picH_);
+        if (st_.Shown()) AddPicture(std::move(pic_));
     }
     pic_ = RtfPicture{};
+    picW_ = picH_ = 0;
     picKind_ = PicKind::None;
     picNibble_ = -1;
     picTooLarge_ = false;
@@ -600,7 +791,7 @@ void Reader::SkipBinary(long long n, bool keep) {
         take = left;
         // What the word claimed is not there: the picture is dropped.
         keep = false;
-        if (st_.dest == Dest::Picture) picKind_ = PicKind::Other;
+        if (st_.dest == Dest::Picture) picKind_ = PicKind::Broken;
     }
     if (keep) {
         if (pic_.data.size() + take <= kRtfMaxPictureBytes)
@@ -675,7 +866,11 @@ void Reader::ControlSymbol() {
         return;
     }
     switch (c) {
-        case '\\': case '{': case '}': Emit(&c, 1); return;
+        case '\\': case '{': case '}':
+            // An escaped byte may be the trail of a double-byte character.
+            if (pendingLead_ >= 0) EmitByte(static_cast<unsigned char>(c));
+            else Emit(&c, 1);
+            return;
         case '~': EmitCodePoint(0xA0); return;
         case '_': EmitCodePoint(0x2011); return;
         case '\r': case '\n': Break(); return;
@@ -685,6 +880,7 @@ void Reader::ControlSymbol() {
 }
 
 void Reader::ControlWord() {
+    pendingLead_ = -1;  // half a double-byte character shows nothing
     const char* nameStart = p_;
     while (p_ < end_ && IsLetter(*p_)) ++p_;
     std::string_view name(nameStart, std::size_t(p_ - nameStart));
@@ -707,6 +903,10 @@ void Reader::ControlWord() {
     }
     if (p_ < end_ && *p_ == ' ') ++p_;
     const Word word = name.size() <= 32 ? LookUp(name) : Word::Unknown;
+    if (word == Word::Unknown && name.size() > 4 && name.substr(0, 4) == "brdr") {
+        BorderWord(name.substr(4));
+        return;
+    }
     const bool starred = starred_;
     starred_ = false;
     if (word == Word::Bin) {
@@ -721,7 +921,7 @@ void Reader::ControlWord() {
         --ucSkip_;
         return;
     }
-    if (starred && word != Word::Fldinst && word != Word::Shppict) {
+    if (starred && word != Word::Fldinst && word != Word::Shppict && word != Word::Shpinst) {
         // An optional destination the reader does not know (or skips).
         SkipGroup();
         // The group is closed; the caller's loop goes on after it.
@@ -738,8 +938,14 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
     switch (word) {
         case Word::Unknown:
         case Word::Rtf:
-        case Word::Ansicpg:  // the code page is read as Windows-1252 whatever it says
         case Word::Bin:
+            return;
+        case Word::Ansi: docCodePage_ = 1252; return;
+        case Word::Mac: docCodePage_ = 10000; return;
+        case Word::Pc: docCodePage_ = 437; return;
+        case Word::Pca: docCodePage_ = 850; return;
+        case Word::Ansicpg:
+            if (hasParam && param > 0 && param < 100000) docCodePage_ = int(param);
             return;
         case Word::Skip:
             SkipGroup();
@@ -786,6 +992,13 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
             return;
         case Word::Shppict:
             return;
+        case Word::Shpinst:
+            // A drawing: its picture shows inline where the shape is anchored.
+            st_.dest = Dest::Shape;
+            return;
+        case Word::Shptxt:
+            if (st_.dest == Dest::Shape) st_.dest = Dest::Body;  // a text box's text
+            return;
         case Word::Pict:
             if (st_.dest == Dest::Picture) {
                 SkipGroup();  // a picture inside a picture
@@ -802,7 +1015,29 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
     }
 
     if (st_.dest == Dest::FontTable) {
-        if (word == Word::F) fontNumber_ = param;
+        switch (word) {
+            case Word::F:  // a new entry
+                fontNumber_ = param;
+                fontCodePage_ = 0;
+                fontFamily_ = RtfFontFamily::Nil;
+                break;
+            case Word::Fcharset:
+                // In a Mac document the "ANSI" set is the Mac's own.
+                fontCodePage_ = param == 0 && docCodePage_ == 10000 ? 0 : CodePageOfCharset(param);
+                break;
+            case Word::Cpg:
+                if (param > 0 && param < 100000) fontCodePage_ = int(param);
+                break;
+            case Word::Fnil: fontFamily_ = RtfFontFamily::Nil; break;
+            case Word::Froman: fontFamily_ = RtfFontFamily::Roman; break;
+            case Word::Fswiss: fontFamily_ = RtfFontFamily::Swiss; break;
+            case Word::Fmodern: fontFamily_ = RtfFontFamily::Modern; break;
+            case Word::Fscript: fontFamily_ = RtfFontFamily::Script; break;
+            case Word::Fdecor: fontFamily_ = RtfFontFamily::Decor; break;
+            case Word::Ftech: fontFamily_ = RtfFontFamily::Tech; break;
+            case Word::Fbidi: fontFamily_ = RtfFontFamily::Bidi; break;
+            default: break;
+        }
         return;
     }
     if (st_.dest == Dest::ColorTable) {
@@ -816,7 +1051,10 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
         switch (word) {
             case Word::Pngblip: picKind_ = PicKind::Png; break;
             case Word::Jpegblip: picKind_ = PicKind::Jpeg; break;
-            case Word::OtherBlip: picKind_ = PicKind::Other; break;
+            case Word::MetafileBlip: picKind_ = PicKind::Metafile; break;
+            case Word::BitmapBlip: picKind_ = PicKind::Bitmap; break;
+            case Word::Picw: picW_ = std::clamp(param, 0LL, 1000000LL); break;
+            case Word::Pich: picH_ = std::clamp(param, 0LL, 1000000LL); break;
             case Word::Picwgoal: pic_.goalWidthTwips = clampInt(param, 0, 1000000); break;
             case Word::Pichgoal: pic_.goalHeightTwips = clampInt(param, 0, 1000000); break;
             case Word::Picscalex: pic_.scaleX = clampInt(param, 1, 1000); break;
@@ -851,10 +1089,38 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
             return;
         }
         case Word::Plain:
+            // Every character property back to its default: hidden and
+            // deleted text end too.
             st_.format = RtfCharFormat{};  // the document's default font
+            st_.hidden = st_.deleted = false;
             return;
         case Word::V: st_.hidden = on(); return;
+        case Word::Super: st_.format.raise = 1; return;
+        case Word::Sub: st_.format.raise = -1; return;
+        case Word::Nosupersub: st_.format.raise = 0; return;
+        // Raised or lowered by half points (3 when not given); 0 ends it.
+        case Word::Up: st_.format.raise = (!hasParam || param > 0) ? 1 : 0; return;
+        case Word::Dn: st_.format.raise = (!hasParam || param > 0) ? -1 : 0; return;
+        case Word::Strike: st_.format.strike = on(); return;
+        case Word::Highlight: {
+            const long long n = hasParam ? param : 0;
+            st_.format.highlight =
+                (n > 0 && std::size_t(n) < colors_.size()) ? colors_[std::size_t(n)] : -1;
+            return;
+        }
+        case Word::Chftn: {
+            // The footnote's mark: its number (the footnotes themselves are
+            // not shown, as in a rich edit control).
+            if (st_.dest != Dest::Body) return;
+            const std::string mark = std::to_string(++footnotes_);
+            Emit(mark.data(), mark.size());
+            return;
+        }
+        case Word::Deleted: st_.deleted = on(); return;
         case Word::Pard:
+            st_.intbl = false;
+            tabs_.clear();
+            tabKind_ = RtfTabKind::Left;
             st_.align = RtfAlign::Left;
             st_.spaceBefore = st_.spaceAfter = st_.leftIndent = st_.rightIndent = st_.firstIndent = 0;
             return;
@@ -868,9 +1134,47 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
         case Word::Ql: st_.align = RtfAlign::Left; return;
         case Word::Qr: st_.align = RtfAlign::Right; return;
         case Word::Qj: st_.align = RtfAlign::Justify; return;
-        case Word::Par: case Word::Page: case Word::Row: Break(); return;
+        case Word::Par: case Word::Page: case Word::NestRow: Break(); return;
+        case Word::Cell:
+            if (st_.dest == Dest::Body && st_.Shown()) {
+                EndParagraph(true);
+                ++cell_;
+                rowCells_ = std::max(rowCells_, std::min<std::uint32_t>(cell_, kRtfMaxCells));
+            }
+            return;
+        case Word::Row:
+            if (table_ >= 0 && st_.dest == Dest::Body && st_.Shown()) {
+                // Text after the last cell of the row is a cell of its own.
+                if (doc_.runs.size() > paraFirstRun_) EndParagraph(true);
+                EndRow();
+            }
+            return;
+        case Word::Intbl: st_.intbl = true; return;
+        case Word::Trowd:
+            rowDef_ = RtfTableRow{};
+            cellBorders_ = borderSide_ = 0;
+            return;
+        case Word::Trleft: rowDef_.left = clampInt(param, -31680, 31680); return;
+        case Word::Cellx:
+            if (rowDef_.cellRight.size() < kRtfMaxCells) {
+                rowDef_.cellRight.push_back(clampInt(param, -31680, 63360));
+                rowDef_.borders.push_back(cellBorders_);
+            }
+            cellBorders_ = borderSide_ = 0;
+            return;
+        case Word::Clbrdrl: borderSide_ = kRtfBorderLeft; return;
+        case Word::Clbrdrt: borderSide_ = kRtfBorderTop; return;
+        case Word::Clbrdrr: borderSide_ = kRtfBorderRight; return;
+        case Word::Clbrdrb: borderSide_ = kRtfBorderBottom; return;
+        case Word::Tqc: tabKind_ = RtfTabKind::Centre; return;
+        case Word::Tqr: tabKind_ = RtfTabKind::Right; return;
+        case Word::Tqdec: tabKind_ = RtfTabKind::Decimal; return;
+        case Word::Tx:
+            if (tabs_.size() < kRtfMaxTabs) tabs_.push_back(RtfTab{clampInt(param, 0, 31680), tabKind_});
+            tabKind_ = RtfTabKind::Left;
+            return;
         case Word::Line: Emit("\n", 1); return;
-        case Word::Tab: case Word::Cell: Emit("\t", 1); return;
+        case Word::Tab: case Word::NestCell: Emit("\t", 1); return;
         case Word::Emdash: EmitCodePoint(0x2014); return;
         case Word::Endash: EmitCodePoint(0x2013); return;
         case Word::Bullet: EmitCodePoint(0x2022); return;
@@ -884,10 +1188,21 @@ void Reader::Apply(Word word, bool hasParam, long long param) {
     }
 }
 
+void Reader::BorderWord(std::string_view rest) {
+    // \brdrt, \brdrb, ... are a paragraph's border sides, which are not
+    // drawn; \brdrw, \brdrcf and \brdrsp say how a border looks; any other
+    // word but \brdrnone is a style that draws the cell side named before.
+    if (rest == "t" || rest == "b" || rest == "l" || rest == "r" || rest == "btw" || rest == "bar") {
+        borderSide_ = 0;
+    } else if (rest != "w" && rest != "cf" && rest != "sp" && rest != "none") {
+        cellBorders_ |= borderSide_;
+    }
+}
+
 void Reader::Finish() {
-    if (!hasDefaultFont_) return;
-    auto it = fontIndex_.find(defaultFontNumber_);
-    if (it != fontIndex_.end()) doc_.defaultFont = it->second;
+    EndTable();
+    ResolveDefaultFont();
+    doc_.defaultFont = defaultFontIndex_;
 }
 
 void Reader::Run() {
@@ -902,6 +1217,11 @@ void Reader::Run() {
                 continue;
             }
             starred_ = false;
+            if (pendingLead_ >= 0) {
+                // The trail byte of a double-byte character may be plain ASCII.
+                EmitByte(static_cast<unsigned char>(*p_++));
+                continue;
+            }
             const char* s = p_;
             while (p_ < end_ && kPlain[static_cast<unsigned char>(*p_)]) ++p_;
             Emit(s, std::size_t(p_ - s));
@@ -912,11 +1232,13 @@ void Reader::Run() {
             case '{':
                 ucSkip_ = 0;
                 starred_ = false;
+                pendingLead_ = -1;
                 OpenGroup();
                 break;
             case '}':
                 ucSkip_ = 0;
                 starred_ = false;
+                pendingLead_ = -1;
                 CloseGroup();
                 break;
             case '\\':

@@ -1,6 +1,7 @@
 // The reader of saved messages: rich text (RTF) bytes turned into a neutral
-// document of paragraphs, formatted runs, links and pictures, which the
-// message viewer draws. Text that is not rich text at all is read as plain
+// document of paragraphs (with their tab stops and, in tables, their cells),
+// formatted runs, links, pictures and tables, which the message viewer
+// draws. Text that is not rich text at all is read as plain
 // lines.
 //
 // The reader is a single forward pass over the bytes with an explicit group
@@ -8,9 +9,11 @@
 // for, and takes the size of binary and hexadecimal picture data from the
 // bytes actually present, never from what a control word claims.
 //
-// Text in the document is UTF-8: RTF's \uN escapes reach beyond the
-// Windows-1252 code page, and the code page's own bytes (\'hh and 8-bit
-// characters) are converted to UTF-8 as they are read.
+// Text in the document is UTF-8: RTF's \uN escapes are Unicode, and the
+// bytes of the document's code page (\ansicpg, \mac, \pc, \pca) or of the
+// current font's character set (\fcharset, \cpg), given as \'hh or as
+// 8-bit characters, are decoded as they are read, double-byte pages
+// included.
 #pragma once
 
 #include <cstddef>
@@ -28,9 +31,12 @@ struct RtfCharFormat {
     std::int32_t color = -1;       // 0xRRGGBB; -1: the viewer's text colour
     std::int32_t font = -1;        // index into RtfDocument::fonts; -1: the default face
     std::uint16_t halfPoints = 0;  // font size in half points; 0: the viewer's size
+    std::int32_t highlight = -1;   // background 0xRRGGBB (\highlight); -1: none
     bool bold = false;
     bool italic = false;
     bool underline = false;
+    bool strike = false;           // \strike, \striked
+    std::int8_t raise = 0;         // 1: superscript (\super, \up), -1: subscript (\sub, \dn)
     bool operator==(const RtfCharFormat&) const = default;
 };
 
@@ -53,15 +59,56 @@ struct RtfParagraph {
     // \fi (the first line's indent from the left indent; negative hangs).
     std::int32_t spaceBefore = 0, spaceAfter = 0;
     std::int32_t leftIndent = 0, rightIndent = 0, firstIndent = 0;
+    // Tab stops: [firstTab, firstTab + tabCount) of RtfDocument::tabs.
+    std::uint32_t firstTab = 0, tabCount = 0;
+    // A paragraph in a table cell: the table (index into
+    // RtfDocument::tables), its row and its cell; table -1 outside tables.
+    std::int32_t table = -1;
+    std::uint32_t row = 0, cell = 0;
 };
 
-enum class RtfPictureKind : std::uint8_t { Png, Jpeg };
+enum class RtfTabKind : std::uint8_t { Left, Centre, Right, Decimal };
+
+// A tab stop (\txN, its kind from \tqc, \tqr or \tqdec before it).
+struct RtfTab {
+    std::int32_t position = 0;  // twips from the paragraph's left indent
+    RtfTabKind kind = RtfTabKind::Left;
+    bool operator==(const RtfTab&) const = default;
+};
+
+// Border sides of a table cell.
+enum RtfBorder : std::uint8_t { kRtfBorderLeft = 1, kRtfBorderTop = 2, kRtfBorderRight = 4, kRtfBorderBottom = 8 };
+
+// One row of a table (\trowd ... \row): where each cell ends and which of
+// its sides have borders.
+struct RtfTableRow {
+    std::int32_t left = 0;                 // \trleft: where the row starts (twips)
+    std::vector<std::int32_t> cellRight;   // \cellx: each cell's right edge (twips)
+    std::vector<std::uint8_t> borders;     // RtfBorder bits per cell
+};
+
+struct RtfTable {
+    std::vector<RtfTableRow> rows;
+};
+
+// Cells kept of one row; further cells share the last one.
+inline constexpr std::size_t kRtfMaxCells = 64;
+// Tab stops kept of one paragraph.
+inline constexpr std::size_t kRtfMaxTabs = 64;
+
+// A font's family (\froman, \fswiss, ...): the look to fall back on when
+// the face itself is not installed.
+enum class RtfFontFamily : std::uint8_t { Nil, Roman, Swiss, Modern, Script, Decor, Tech, Bidi };
+
+// Placeholder: a picture kept only by its place and size (metafiles and
+// device-independent bitmaps), which the viewer frames.
+enum class RtfPictureKind : std::uint8_t { Png, Jpeg, Placeholder };
 
 struct RtfPicture {
     RtfPictureKind kind = RtfPictureKind::Png;
-    std::string data;         // the encoded picture, signature checked
-    int goalWidthTwips = 0;   // \picwgoal; 0 when not given
-    int goalHeightTwips = 0;  // \pichgoal; 0 when not given
+    std::string data;         // the encoded picture, signature checked; empty for placeholders
+    int goalWidthTwips = 0;   // \picwgoal (for placeholders else from \picw); 0 when not given
+    int goalHeightTwips = 0;  // \pichgoal (for placeholders else from \pich); 0 when not given
     int scaleX = 100;         // \picscalex, per cent
     int scaleY = 100;         // \picscaley, per cent
 };
@@ -85,8 +132,11 @@ struct RtfDocument {
     std::vector<RtfRun> runs;
     std::vector<RtfParagraph> paragraphs;
     std::vector<RtfPicture> pictures;
+    std::vector<RtfTable> tables;
+    std::vector<RtfTab> tabs;
     std::vector<std::string> links;  // link targets as given (UTF-8)
     std::vector<std::string> fonts;  // face names of the font table (UTF-8)
+    std::vector<RtfFontFamily> fontFamilies;  // the family of each font
     std::int32_t defaultFont = -1;   // \deffN: the face of runs whose font is -1
     unsigned issues = 0;             // RtfIssue bits
 

@@ -119,6 +119,8 @@ void TViewAlertForm::ShowMessageAt() {
 // Five empty lines, then "No Saved Messages Found." centred in large red
 // bold letters.
 void TViewAlertForm::ShowNoMessages() {
+    // Nothing more of a message still being added comes after this.
+    ui_->rtfEdit->StopLoading();
     QTextDocument* d = ui_->rtfEdit->document();
     d->clear();
     d->setDocumentMargin(kTextInnerBorder);

@@ -102,11 +102,97 @@ INSTANTIATE_TEST_SUITE_P(
                  "abcd\n"},
         TextCase{"HiddenTextIsNotShown", "{\\rtf1 see{\\v hidden} this\\v  not\\v0  end}",
                  "see this end\n"},
+        TextCase{"PlainEndsHiddenText", "{\\rtf1 a\\v  hidden\\plain  b}", "a b\n"},
+        TextCase{"DeletedTextIsNotShown", "{\\rtf1 keep {\\deleted gone }here}", "keep here\n"},
+        TextCase{"DeletedAndInserted",
+                 "{\\rtf1 see {\\deleted\\revauthdel1 www.old.com}{\\revised\\revauth1 www.new.com} now}",
+                 "see www.new.com now\n"},
+        TextCase{"DeletedParagraphMarkJoinsParagraphs", "{\\rtf1 one{\\deleted\\par} two\\par three}",
+                 "one two\nthree\n"},
+        TextCase{"HiddenEndsButDeletionGoesOn", "{\\rtf1 a{\\deleted\\v x\\v0 y\\deleted0 b}}", "ab\n"},
+        TextCase{"PlainEndsDeletedText", "{\\rtf1 a\\deleted  x\\plain b}", "ab\n"},
         TextCase{"NonShapePictureIsSkipped",
                  "{\\rtf1 a{\\nonshppict{\\pict\\wmetafile8 0102}}b}", "ab\n"},
         TextCase{"NothingAfterTheDocument", "{\\rtf1 in}out", "in\n"},
         TextCase{"SkippedDestinationCanEndTheDocument", "{\\rtf1 a\\*\\junk b} c{d}", "a\n"}),
     [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+// ---- code pages ----------------------------------------------------------------
+
+// Bytes above 0x7F (escaped or not) are read in the code page of the current
+// font's character set, else of the document; pairs of a double-byte page
+// make one character, whatever the trail byte looks like.
+class RtfCodePage : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RtfCodePage, DecodesTheBytesOfTheFontOrDocument) {
+    RtfDocument doc = ReadRtf(GetParam().rtf);
+    EXPECT_EQ(doc.PlainText(), GetParam().text);
+    ExpectConsistent(doc);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfCodePage,
+    ::testing::Values(
+        TextCase{"DocumentCyrillic", "{\\rtf1\\ansi\\ansicpg1251 \\'cf\\'f0\\'e8\\'e2\\'e5\\'f2}",
+                 "Привет\n"},
+        TextCase{"RawBytesInTheDocumentPage", "{\\rtf1\\ansi\\ansicpg1253 \xE1\xE2\xE3}", "αβγ\n"},
+        TextCase{"GreekFont", "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset161 Arial Greek;}}"
+                              "\\'e1 {\\f1 \\'e1\\'e2\\'e3} \\'e1}", "á αβγ á\n"},
+        TextCase{"CentralEuropeanFont", "{\\rtf1{\\fonttbl{\\f0\\fswiss\\fcharset238 Arial CE;}}\\f0 \\'fb}",
+                 "ű\n"},
+        TextCase{"AnsiFontInACyrillicDocument",
+                 "{\\rtf1\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset1 Arial;}}"
+                 "\\f0\\'e9\\f1\\'e9}", "éй\n"},
+        TextCase{"PlainReturnsToTheDefaultFontsPage",
+                 "{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset0 A;}{\\f1\\fcharset204 B;}}\\f0\\'e9\\plain\\'e9}",
+                 "éй\n"},
+        TextCase{"CodePageOfTheFont", "{\\rtf1{\\fonttbl{\\f0\\cpg1250 A;}}\\f0\\'fb}", "ű\n"},
+        TextCase{"Mac", "{\\rtf1\\mac caf\\'8e na\\'95ve}", "café naïve\n"},
+        TextCase{"MacFont", "{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset77 Helvetica;}}\\f0 \\'d2x\\'d3}",
+                 "“x”\n"},
+        TextCase{"MacDocumentAnsiFont",
+                 "{\\rtf1\\mac\\ansicpg10000{\\fonttbl{\\f0\\froman\\fcharset0 Times;}}\\f0 \\'8e}", "é\n"},
+        TextCase{"Pc", "{\\rtf1\\pc caf\\'82 \\'b3}", "café │\n"},
+        TextCase{"Pca", "{\\rtf1\\pca \\'d5}", "ı\n"},
+        TextCase{"ChineseFont", "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset134 SimSun;}}\\f0 \\'d6\\'d0\\'ce\\'c4!}",
+                 "中文!\n"},
+        TextCase{"ChineseDocument", "{\\rtf1\\ansicpg936 \\'d6\\'d0\\'ce\\'c4}", "中文\n"},
+        TextCase{"JapaneseTrailBytesThatAreAscii",
+                 "{\\rtf1{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0 \\'93\\'fa\\'96\\{\\'83e\\'83\\\\}",
+                 "日本テソ\n"},
+        TextCase{"JapaneseRawBytes", "{\\rtf1\\ansicpg932 \x93\xFA\x96{}\x82\xA0}", "日あ\n"},
+        TextCase{"Korean", "{\\rtf1{\\fonttbl{\\f0\\fcharset129 Gulim;}}\\f0\\'c7\\'d1}", "한\n"},
+        TextCase{"TraditionalChinese", "{\\rtf1{\\fonttbl{\\f0\\fcharset136 MingLiU;}}\\f0\\'a4\\'a4}",
+                 "中\n"},
+        TextCase{"HalfACharacterShowsNothing",
+                 "{\\rtf1\\ansicpg932 a\\'93\\par b\\'93{\\b c}\\'93}", "a\nbc\n"},
+        TextCase{"UnicodeStandInsOfDoubleBytes", "{\\rtf1\\ansicpg932\\uc2 \\u26085\\'93\\'fax}",
+                 "日x\n"},
+        TextCase{"SymbolBullet",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f2\\fcharset2 Symbol;}{\\f3\\fcharset2 Wingdings;}}"
+                 "{\\f2\\'b7}a{\\f3\\'a7}b}", "•a▪b\n"},
+        TextCase{"UnknownCodePageIsWindows1252", "{\\rtf1\\ansicpg77777 \\'e9\\'80}", "é€\n"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
+TEST(RtfCodePage, SymbolCharactersAreDrawnInTheDocumentsFont) {
+    RtfDocument doc = ReadRtf("{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}{\\f1\\'b7 x}}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "\xE2\x80\xA2 x\n");
+    ASSERT_EQ(doc.runs.size(), 2u);
+    EXPECT_EQ(doc.runs[0].format.font, -1);
+    EXPECT_EQ(doc.runs[1].format.font, 1);
+}
+
+TEST(RtfCodePage, FontNamesAreReadInTheirCharacterSet) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1\\ansicpg1252{\\fonttbl{\\f0\\fnil\\fcharset134 \\'cb\\'ce\\'cc\\'e5;}"
+        "{\\f1\\froman\\fcharset204{\\*\\panose 02020603050405020304}\\'c0\\'f0\\'e8\\'e0\\'eb;}"
+        "{\\f2\\fswiss\\fcharset0 Caf\\'e9;}{\\f3\\fmodern \\u1040?B;}}x}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.fonts, (std::vector<std::string>{"宋体", "Ариал", "Café", "АB"}));
+    EXPECT_EQ(doc.fontFamilies, (std::vector<RtfFontFamily>{RtfFontFamily::Nil, RtfFontFamily::Roman,
+                                                            RtfFontFamily::Swiss, RtfFontFamily::Modern}));
+}
 
 // ---- formats -----------------------------------------------------------------
 
@@ -154,6 +240,39 @@ TEST(RtfFormat, RunsCarryTheirCharacterFormat) {
     }
 }
 
+TEST(RtfFormat, RaisedStruckAndHighlightedRunsAndFootnoteMarks) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}E=mc{\\super 2}, H{\\sub 2}O, "
+        "{\\up6 up}{\\dn4 down}{\\up0 level} \\super a\\nosupersub b {\\strike gone}{\\striked1 twice} "
+        "{\\highlight1 marked}{\\highlight0 clear} note{\\super\\chftn}{\\footnote\\pard{\\super\\chftn} "
+        "The note.} again{\\super\\chftn}{\\footnote{\\super\\chftn} Two.}}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "E=mc2, H2O, updownlevel ab gonetwice markedclear note1 again2\n");
+    // The format of the first run that holds a text.
+    auto formatOf = [&](std::string_view text) {
+        for (const RtfRun& run : doc.runs)
+            if (doc.RunText(run).find(text) != std::string_view::npos) return run.format;
+        ADD_FAILURE() << "no run " << text;
+        return RtfCharFormat{};
+    };
+    EXPECT_EQ(formatOf("2").raise, 1);
+    EXPECT_EQ(formatOf("up").raise, 1);
+    EXPECT_EQ(formatOf("down").raise, -1);
+    EXPECT_EQ(formatOf("level").raise, 0);
+    EXPECT_EQ(formatOf("a").raise, 1);
+    EXPECT_EQ(formatOf("b ").raise, 0);
+    EXPECT_TRUE(formatOf("gone").strike);
+    EXPECT_TRUE(formatOf("twice").strike);
+    EXPECT_EQ(formatOf("marked").highlight, 0xFFFF00);
+    EXPECT_EQ(formatOf("clear").highlight, -1);
+    EXPECT_EQ(formatOf("1").raise, 1);
+    // Subscript "2" of H2O is a run of its own too.
+    int lowered = 0;
+    for (const RtfRun& run : doc.runs)
+        if (doc.RunText(run) == "2" && run.format.raise == -1) ++lowered;
+    EXPECT_EQ(lowered, 1);
+}
+
 TEST(RtfFormat, ParagraphsCarryTheirAlignment) {
     RtfDocument doc = ReadRtf(
         "{\\rtf1 left\\par\\qc centre\\par\\qr right\\par\\pard again\\par\\qj just\\par"
@@ -186,6 +305,90 @@ TEST(RtfFormat, ParagraphsCarryTheirSpacingAndIndents) {
         EXPECT_EQ(p.rightIndent, expected[i].right);
         EXPECT_EQ(p.firstIndent, expected[i].first);
     }
+}
+
+// ---- tables and tab stops -------------------------------------------------------
+
+TEST(RtfTables, CellsRowsWidthsAndBordersAreKept) {
+    // A bordered two-row table as word processors write it (the row's
+    // definition before its cells), text after it, then a borderless table
+    // whose definition follows its cells, as newer Word writes it.
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1 Before\\par"
+        "\\trowd\\trgaph108\\trleft-108\\clbrdrt\\brdrs\\brdrw10\\clbrdrl\\brdrs\\clbrdrb\\brdrs"
+        "\\clbrdrr\\brdrs\\cellx2000\\clbrdrt\\brdrdb\\clbrdrr\\brdrnone\\cellx5000"
+        "\\pard\\intbl A1\\cell A2\\par more\\cell\\row"
+        "\\pard\\intbl B1\\cell\\cell\\row"
+        "\\pard After\\par"
+        "\\pard\\intbl\\itap1 C1\\cell C2\\cell C3\\cell{\\trowd\\cellx1000\\cellx2000\\cellx3000\\row}"
+        "\\pard End}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "Before\nA1\nA2\nmore\nB1\n\nAfter\nC1\nC2\nC3\nEnd\n");
+    ASSERT_EQ(doc.tables.size(), 2u);
+    const RtfTable& first = doc.tables[0];
+    ASSERT_EQ(first.rows.size(), 2u);
+    EXPECT_EQ(first.rows[0].left, -108);
+    EXPECT_EQ(first.rows[0].cellRight, (std::vector<std::int32_t>{2000, 5000}));
+    EXPECT_EQ(first.rows[0].borders,
+              (std::vector<std::uint8_t>{kRtfBorderLeft | kRtfBorderTop | kRtfBorderRight | kRtfBorderBottom,
+                                         kRtfBorderTop}));
+    EXPECT_EQ(first.rows[1].cellRight, first.rows[0].cellRight);  // a row's definition holds on
+    ASSERT_EQ(doc.tables[1].rows.size(), 1u);
+    EXPECT_EQ(doc.tables[1].rows[0].cellRight, (std::vector<std::int32_t>{1000, 2000, 3000}));
+    EXPECT_EQ(doc.tables[1].rows[0].borders, (std::vector<std::uint8_t>{0, 0, 0}));
+    struct Where {
+        int table;
+        std::uint32_t row, cell;
+    };
+    const std::vector<Where> where = {{-1, 0, 0}, {0, 0, 0}, {0, 0, 1}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1},
+                                      {-1, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 0, 2}, {-1, 0, 0}};
+    ASSERT_EQ(doc.paragraphs.size(), where.size());
+    for (std::size_t i = 0; i < where.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(doc.paragraphs[i].table, where[i].table);
+        if (where[i].table < 0) continue;
+        EXPECT_EQ(doc.paragraphs[i].row, where[i].row);
+        EXPECT_EQ(doc.paragraphs[i].cell, where[i].cell);
+    }
+}
+
+TEST(RtfTables, RowsWithoutDefinitionsAndTooManyCellsStayInBounds) {
+    // Cells without \cellx get an inch each; a row never has more than
+    // kRtfMaxCells cells; a table the input leaves open is closed.
+    std::string many = "{\\rtf1\\trowd\\cellx1000\\intbl ";
+    for (std::size_t i = 0; i < kRtfMaxCells + 10; ++i) many += "x\\cell ";
+    many += "\\row\\intbl open\\cell";
+    RtfDocument doc = ReadRtf(many);
+    ExpectConsistent(doc);
+    ASSERT_EQ(doc.tables.size(), 1u);
+    ASSERT_EQ(doc.tables[0].rows.size(), 2u);
+    EXPECT_EQ(doc.tables[0].rows[0].cellRight.size(), kRtfMaxCells);
+    EXPECT_EQ(doc.tables[0].rows[0].cellRight[1], 2440);
+    EXPECT_EQ(doc.tables[0].rows[1].cellRight.size(), 1u);
+    for (const RtfParagraph& p : doc.paragraphs) {
+        ASSERT_EQ(p.table, 0);
+        ASSERT_LT(p.row, doc.tables[0].rows.size());
+        ASSERT_LT(p.cell, doc.tables[0].rows[p.row].cellRight.size());
+    }
+}
+
+TEST(RtfTabs, TabStopsBelongToTheirParagraphs) {
+    RtfDocument doc = ReadRtf(
+        "{\\rtf1\\tx720\\tqr\\tx5000\\tqc\\tx3000 a\\tab b\\tab c\\par same\\par\\pard none\\par"
+        "\\tqdec\\tx99999 far}");
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.PlainText(), "a\tb\tc\nsame\nnone\nfar\n");
+    auto tabsOf = [&](std::size_t p) {
+        const RtfParagraph& para = doc.paragraphs[p];
+        return std::vector<RtfTab>(doc.tabs.begin() + para.firstTab,
+                                   doc.tabs.begin() + para.firstTab + para.tabCount);
+    };
+    const std::vector<RtfTab> three = {
+        {720, RtfTabKind::Left}, {5000, RtfTabKind::Right}, {3000, RtfTabKind::Centre}};
+    EXPECT_EQ(tabsOf(0), three);
+    EXPECT_EQ(tabsOf(1), three);
+    EXPECT_TRUE(tabsOf(2).empty());
+    EXPECT_EQ(tabsOf(3), (std::vector<RtfTab>{{31680, RtfTabKind::Decimal}}));
 }
 
 // ---- links -------------------------------------------------------------------
@@ -287,6 +490,66 @@ TEST(RtfPictures, PngAndJpegAreKeptWithTheirSize) {
     EXPECT_EQ(doc.runs[3].picture, 1);
 }
 
+TEST(RtfPictures, FloatingPicturesShowInlineWhereTheyAreAnchored) {
+    // Word's floating picture: the shape's picture property, then a
+    // fallback result that is not shown as well; a text box's text stays.
+    const std::string rtf =
+        "{\\rtf1 before{\\shp{\\*\\shpinst\\shpleft0\\shptop0\\shpright3000\\shpbottom1500"
+        "{\\sp{\\sn shapeType}{\\sv 75}}{\\sp{\\sn pib}{\\sv {\\pict\\picscalex50\\pngblip "
+        "\\picwgoal600\\pichgoal300 " + Hex(kPng) + "}}}{\\sp{\\sn fFlipH}{\\sv 0}}}"
+        "{\\shprslt{\\*\\do\\dobxcolumn{\\pict\\wmetafile8 0102}}}}middle"
+        "{\\shp{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt boxed\\par}}}after}";
+    RtfDocument doc = ReadRtf(rtf);
+    ExpectConsistent(doc);
+    EXPECT_EQ(doc.issues, 0u);
+    EXPECT_EQ(doc.PlainText(), "beforemiddleboxed\nafter\n");
+    ASSERT_EQ(doc.pictures.size(), 1u);
+    EXPECT_EQ(doc.pictures[0].kind, RtfPictureKind::Png);
+    EXPECT_EQ(doc.pictures[0].data, kPng);
+    EXPECT_EQ(doc.pictures[0].goalWidthTwips, 600);
+    EXPECT_EQ(doc.pictures[0].scaleX, 50);
+    ASSERT_GE(doc.runs.size(), 2u);
+    EXPECT_EQ(doc.runs[1].picture, 0);
+}
+
+// Metafiles and device-independent bitmaps cannot be drawn: they become
+// placeholders of their size (the goal size in twips, else \picw and \pich,
+// which are 0.01 mm for metafiles and pixels for bitmaps).
+TEST(RtfPictures, PicturesThatCannotBeDrawnKeepTheirPlaceAndSize) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        int width, height;
+    };
+    const std::vector<Case> cases = {
+        {"WordPadObject",
+         "{\\rtf1 a{\\object\\objemb{\\*\\objclass Paint.Picture}\\objw2400\\objh1800{\\*\\objdata 0102}"
+         "{\\result{\\pict\\wmetafile8\\picw4233\\pich3175\\picwgoal2400\\pichgoal1800 010009}}}b}",
+         2400, 1800},
+        {"MetafileByItsSize", "{\\rtf1 a{\\pict\\wmetafile8\\picw2540\\pich1270 " + Hex(kPng) + "}b}", 1440, 720},
+        {"EnhancedMetafileInAShape",
+         "{\\rtf1 a{\\*\\shppict{\\pict\\emfblip\\picwgoal900\\pichgoal450 0100}}b}", 900, 450},
+        {"BitmapByItsPixels", "{\\rtf1 a{\\pict\\dibitmap0\\picw20\\pich10 28000000}b}", 300, 150},
+        {"NoSizeAtAll", "{\\rtf1 a{\\pict\\wmetafile8 0100}b}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtfDocument doc = ReadRtf(c.rtf);
+        ExpectConsistent(doc);
+        EXPECT_EQ(doc.PlainText(), "ab\n");
+        ASSERT_EQ(doc.pictures.size(), 1u);
+        EXPECT_EQ(doc.pictures[0].kind, RtfPictureKind::Placeholder);
+        EXPECT_TRUE(doc.pictures[0].data.empty());
+        EXPECT_EQ(doc.pictures[0].goalWidthTwips, c.width);
+        EXPECT_EQ(doc.pictures[0].goalHeightTwips, c.height);
+        ASSERT_EQ(doc.runs.size(), 3u);
+        EXPECT_EQ(doc.runs[1].picture, 0);
+    }
+    // Hidden and deleted pictures, and a metafile cut short, are not shown.
+    EXPECT_TRUE(ReadRtf("{\\rtf1 a{\\v{\\pict\\wmetafile8 0100}}{\\deleted{\\pict\\emfblip 01}}b}").pictures.empty());
+    EXPECT_TRUE(ReadRtf("{\\rtf1 a{\\pict\\wmetafile8\\bin99 01}}").pictures.empty());
+}
+
 struct BadPictureCase {
     const char* name;
     std::string rtf;
@@ -308,7 +571,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadPictureCase{"PngThatIsNot", "{\\rtf1 a{\\pict\\pngblip 0102030405060708090a}b}", kRtfBadPicture},
         BadPictureCase{"JpegThatIsPng", "{\\rtf1 a{\\pict\\jpegblip " + Hex(kPng) + "}b}", kRtfBadPicture},
-        BadPictureCase{"MetafileIsNotShown", "{\\rtf1 a{\\pict\\wmetafile8 " + Hex(kPng) + "}b}", 0u},
         BadPictureCase{"EmptyPicture", "{\\rtf1 a{\\pict\\pngblip}b}", 0u},
         BadPictureCase{"PictureInPicture",
                        "{\\rtf1 a{\\pict\\pngblip{\\pict\\pngblip " + Hex(kPng) + "}0102}b}", kRtfBadPicture}),

@@ -6,10 +6,17 @@
 // refused), the shared label centring, and the modal entry point.
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBuffer>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QTextLayout>
+#include <QTextDocumentFragment>
+#include <QTextTable>
 #include <QImage>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -352,6 +359,338 @@ TEST_F(ViewAlertTest, PicturesAndFormatsReachTheTextArea) {
     const QTextCharFormat code = doc->lastBlock().begin().fragment().charFormat();
     EXPECT_EQ(code.fontFamilies().toStringList(), QStringList{QStringLiteral("Courier New")});
     EXPECT_EQ(doc->lastBlock().blockFormat().alignment(), Qt::AlignLeft);
+}
+
+// The pictures and picture placeholders of the text area, in order.
+struct ShownPicture {
+    bool framed;   // a placeholder
+    QSize shown;   // the size it takes in the text
+    QSize pixels;  // a decoded picture's own size
+};
+std::vector<ShownPicture> PicturesOf(QTextDocument* doc) {
+    std::vector<ShownPicture> out;
+    for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (f.objectType() == kPicturePlaceholderObject) {
+                for (int k = 0; k < it.fragment().length(); ++k)
+                    out.push_back({true,
+                                   QSize(f.property(kPlaceholderWidth).toInt(),
+                                         f.property(kPlaceholderHeight).toInt()),
+                                   QSize()});
+            } else if (f.isImageFormat()) {
+                const QTextImageFormat image = f.toImageFormat();
+                const QPixmap pm =
+                    doc->resource(QTextDocument::ImageResource, QUrl(image.name())).value<QPixmap>();
+                for (int k = 0; k < it.fragment().length(); ++k)
+                    out.push_back({false, QSize(int(image.width()), int(image.height())), pm.size()});
+            }
+        }
+    }
+    return out;
+}
+
+TEST_F(ViewAlertTest, PicturesDecodeAtTheirShownSizeWithinTheMessagesBudget) {
+    // Pictures of 1500 x 1500 pixels shown at 100 x 100: each decodes whole
+    // once (2.25 megapixels) and is kept at its shown size; those beyond the
+    // message's budget are framed.
+    const std::string big = Hex(PngBytes(1500, 1500, Qt::blue));
+    const int fit = int(kMessagePicturePixels / (1500 * 1500));
+    std::string rtf = "{\\rtf1 ";
+    for (int i = 0; i < fit + 3; ++i) rtf += "{\\pict\\pngblip\\picwgoal1500\\pichgoal1500 " + big + "}";
+    Add("many.rtf", 2012, 3, 15, rtf + "}");
+    Open(folder);
+    const std::vector<ShownPicture> pictures = PicturesOf(ui()->rtfEdit->document());
+    ASSERT_EQ(pictures.size(), std::size_t(fit + 3));
+    for (int i = 0; i < fit + 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pictures[std::size_t(i)].framed, i >= fit);
+        EXPECT_EQ(pictures[std::size_t(i)].shown, QSize(100, 100));
+        if (i < fit) EXPECT_EQ(pictures[std::size_t(i)].pixels, QSize(100, 100));
+    }
+}
+
+TEST_F(ViewAlertTest, PicturesThatCannotBeDrawnAreFramedAtTheirSize) {
+    const std::string png = PngBytes(30, 20, Qt::red);
+    std::string broken = png;
+    broken.replace(16, 8, std::string(8, '\0'));  // a header of no size
+    Add("frames.rtf", 2012, 3, 15,
+        "{\\rtf1 metafile {\\pict\\wmetafile8\\picwgoal1500\\pichgoal750 0100}\\par "
+        "broken {\\pict\\pngblip " + Hex(broken) + "}\\par "
+        "sized {\\pict\\pngblip\\picscalex200 " + Hex(png) + "}}");
+    Open(folder);
+    const std::vector<ShownPicture> pictures = PicturesOf(ui()->rtfEdit->document());
+    ASSERT_EQ(pictures.size(), 3u);
+    EXPECT_TRUE(pictures[0].framed);
+    EXPECT_EQ(pictures[0].shown, QSize(100, 50));
+    EXPECT_TRUE(pictures[1].framed);
+    EXPECT_EQ(pictures[1].shown, QSize(96, 96));  // no size known: an inch square
+    EXPECT_FALSE(pictures[2].framed);
+    EXPECT_EQ(pictures[2].shown, QSize(60, 20));
+    EXPECT_EQ(pictures[2].pixels, QSize(30, 20));  // never decoded larger than it is
+
+    // The frame takes its room in the text and is drawn.
+    TRichEditURL* edit = ui()->rtfEdit;
+    const QTextBlock first = edit->document()->firstBlock();
+    EXPECT_GE(edit->document()->documentLayout()->blockBoundingRect(first).height(), 50.0);
+    QTextCursor at(edit->document());
+    at.setPosition(first.position() + int(QStringLiteral("metafile ").size()));
+    const QRect caret = edit->cursorRect(at);
+    const QImage shot = edit->viewport()->grab().toImage();
+    int grey = 0;
+    for (int y = caret.bottom() - 40; y <= caret.bottom(); ++y)
+        if (shot.pixelColor(caret.left(), y) == QColor(128, 128, 128)) ++grey;
+    EXPECT_GE(grey, 30);  // the frame's left edge
+}
+
+TEST_F(ViewAlertTest, FontsKeepTheLookOfTheirFamily) {
+    // Faces that are not installed fall back to a face of their family's
+    // look, not to the viewer's sans-serif face.
+    Add("fonts.rtf", 2012, 3, 15,
+        "{\\rtf1\\deff1{\\fonttbl{\\f0\\froman No Such Serif;}{\\f1\\fmodern No Such Mono;}"
+        "{\\f2\\fswiss No Such Sans;}{\\f3\\fnil No Such Face;}{\\f4\\fscript No Such Hand;}}"
+        "default {\\f0 serif }{\\f2 sans }{\\f3 any }{\\f4 hand}}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    struct Expected {
+        const char* text;
+        QFont::StyleHint hint;
+    };
+    const std::vector<Expected> expected = {{"default ", QFont::Monospace}, {"serif ", QFont::Serif},
+                                            {"sans ", QFont::SansSerif},    {"any ", QFont::AnyStyle},
+                                            {"hand", QFont::Cursive}};
+    QTextBlock::iterator it = doc->firstBlock().begin();
+    for (const Expected& e : expected) {
+        ASSERT_FALSE(it.atEnd());
+        EXPECT_EQ(it.fragment().text(), QString::fromLatin1(e.text));
+        EXPECT_EQ(it.fragment().charFormat().fontStyleHint(), e.hint) << e.text;
+        ++it;
+    }
+    // The monospaced family's text is drawn in a fixed-pitch face.
+    EXPECT_TRUE(QFontInfo(doc->firstBlock().begin().fragment().charFormat().font()).fixedPitch());
+}
+
+TEST_F(ViewAlertTest, ALongWordBreaksNearTheLineEndAndIsLaidOutInPieces) {
+    const QString word(40000, QLatin1Char('x'));
+    Add("word.rtf", 2012, 3, 15, "{\\rtf1 short words then " + word.toStdString() + " end\\par next}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    // The paragraph is cut into blocks no longer than a line layout takes
+    // at once; the blocks after the first go on with it.
+    ASSERT_GE(doc->blockCount(), 4);
+    int continued = 0;
+    for (QTextBlock b = doc->begin(); b != doc->end(); b = b.next()) {
+        EXPECT_LE(b.length(), 16384 + 1);
+        if (b.blockFormat().boolProperty(kContinuedBlock)) ++continued;
+    }
+    EXPECT_EQ(continued, doc->blockCount() - 2);
+    // Every line of the word is full to within a few letters, and none is
+    // wider than the text area.
+    const QTextBlock second = doc->firstBlock().next();
+    QTextLayout* layout = second.layout();
+    doc->documentLayout()->blockBoundingRect(second);  // laid out now
+    ASSERT_GT(layout->lineCount(), 10);
+    const qreal width = doc->textWidth() - 2 * doc->documentMargin();
+    const qreal letter = QFontMetricsF(second.charFormat().font()).horizontalAdvance(QLatin1Char('x'));
+    for (int i = 0; i + 1 < layout->lineCount(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(layout->lineAt(i).naturalTextWidth(), width);
+        EXPECT_GE(layout->lineAt(i).naturalTextWidth(), width - 5 * letter);
+    }
+    // Copied, the text is the message's own.
+    edit->selectAll();
+    edit->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("short words then ") + word + QStringLiteral(" end\nnext"));
+}
+
+TEST_F(ViewAlertTest, RaisedStruckAndHighlightedTextReachTheTextArea) {
+    Add("marks.rtf", 2012, 3, 15,
+        "{\\rtf1{\\colortbl;\\red255\\green255\\blue0;}mc{\\super 2} H{\\sub 2}O {\\strike old} "
+        "{\\highlight1 new}}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    EXPECT_EQ(Text(), QStringLiteral("mc2 H2O old new"));
+    std::vector<QTextCharFormat> formats;
+    for (QTextBlock::iterator it = doc->firstBlock().begin(); !it.atEnd(); ++it)
+        formats.push_back(it.fragment().charFormat());
+    ASSERT_EQ(formats.size(), 8u);  // mc, 2, " H", 2, "O ", old, " ", new
+    EXPECT_EQ(formats[1].verticalAlignment(), QTextCharFormat::AlignSuperScript);
+    EXPECT_EQ(formats[3].verticalAlignment(), QTextCharFormat::AlignSubScript);
+    EXPECT_EQ(formats[4].verticalAlignment(), QTextCharFormat::AlignNormal);
+    EXPECT_TRUE(formats[5].fontStrikeOut());
+    EXPECT_FALSE(formats[6].fontStrikeOut());
+    EXPECT_EQ(formats[7].background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(formats[6].background().style(), Qt::NoBrush);
+}
+
+TEST_F(ViewAlertTest, AFirstLineThatHangsPastTheMarginStartsAtTheBorder) {
+    // First lines hanging out of their paragraph: within the indent (a
+    // numbered list), past the margin (a heading), and a paragraph indented
+    // to the left of the margin.
+    Add("indent.rtf", 2012, 3, 15,
+        "{\\rtf1\\pard\\li480\\fi-240 Item\\par\\pard\\li0\\fi-432 Heading\\par\\pard\\li-300 Left\\par}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    const int border = int(doc->documentMargin());
+    const std::vector<int> expected = {border + 16, border, border};
+    const QImage shot = edit->viewport()->grab().toImage();
+    QTextBlock b = doc->firstBlock();
+    for (int x : expected) {
+        ASSERT_TRUE(b.isValid());
+        SCOPED_TRACE(b.text().toStdString());
+        // The leftmost ink of the block's first letter.
+        const QRectF box = doc->documentLayout()->blockBoundingRect(b);
+        int left = shot.width();
+        for (int y = int(box.top()); y < int(box.bottom()) && y < shot.height(); ++y)
+            for (int px = 0; px < left; ++px)
+                if (qGray(shot.pixel(px, y)) < 128) left = px;
+        EXPECT_GE(left, x);
+        EXPECT_LE(left, x + 3);
+        b = b.next();
+    }
+}
+
+TEST_F(ViewAlertTest, TablesAreTablesWithTheirWidthsBordersAndTabStops) {
+    Add("table.rtf", 2012, 3, 15,
+        "{\\rtf1 Prices\\par"
+        "\\trowd\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx1500"
+        "\\clbrdrb\\brdrs\\cellx4500\\pard\\intbl Year\\cell Price\\par extra\\cell\\row"
+        "\\trowd\\cellx1500\\pard\\intbl Total\\cell\\row"
+        "\\pard\\tx1440\\tqr\\tx4320 Name\\tab Qty\\tab 12\\par}");
+    Open(folder);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    QTextTable* table = nullptr;
+    for (QTextFrame* frame : doc->rootFrame()->childFrames())
+        if (auto* t = qobject_cast<QTextTable*>(frame)) table = t;
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->rows(), 2);
+    EXPECT_EQ(table->columns(), 2);
+    const QList<QTextLength> widths = table->format().columnWidthConstraints();
+    ASSERT_EQ(widths.size(), 2);
+    EXPECT_EQ(widths[0], QTextLength(QTextLength::FixedLength, 100));  // 1500 twips
+    EXPECT_EQ(widths[1], QTextLength(QTextLength::FixedLength, 200));
+    auto cellText = [&](int r, int k) {
+        const QTextTableCell cell = table->cellAt(r, k);
+        QTextCursor sel = cell.firstCursorPosition();
+        sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return sel.selection().toPlainText();
+    };
+    EXPECT_EQ(cellText(0, 0), QStringLiteral("Year"));
+    EXPECT_EQ(cellText(0, 1), QStringLiteral("Price\nextra"));
+    EXPECT_EQ(cellText(1, 0), QStringLiteral("Total"));
+    EXPECT_EQ(table->cellAt(1, 0).columnSpan(), 2);  // a row of one cell spans the table
+    const QTextTableCellFormat boxed = table->cellAt(0, 0).format().toTableCellFormat();
+    EXPECT_EQ(boxed.leftBorder(), 1);
+    EXPECT_EQ(boxed.topBorder(), 1);
+    EXPECT_EQ(boxed.rightBorder(), 1);
+    EXPECT_EQ(boxed.bottomBorder(), 1);
+    EXPECT_EQ(boxed.leftBorderStyle(), QTextFrameFormat::BorderStyle_Solid);
+    const QTextTableCellFormat underlined = table->cellAt(0, 1).format().toTableCellFormat();
+    EXPECT_EQ(underlined.bottomBorder(), 1);
+    EXPECT_EQ(underlined.topBorder(), 0);
+    // The text before and after the table, the latter with its tab stops.
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("Prices"));
+    const QTextBlock after = doc->lastBlock();
+    EXPECT_EQ(after.text(), QStringLiteral("Name\tQty\t12"));
+    const QList<QTextOption::Tab> tabs = after.blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 2);
+    EXPECT_EQ(tabs[0].position, 96);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(tabs[1].position, 288);
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+}
+
+TEST_F(ViewAlertTest, ATableTooLargeToTakeInIsShownAsItsParagraphs) {
+    // 320 rows of 64 cells: more cells than a table is built of.
+    std::string rtf = "{\\rtf1\\trowd";
+    for (int k = 1; k <= 64; ++k) rtf += "\\cellx" + std::to_string(100 * k);
+    for (int r = 0; r < 320; ++r) {
+        rtf += "\\pard\\intbl ";
+        for (int k = 0; k < 64; ++k) rtf += "c\\cell ";
+        rtf += "\\row";
+    }
+    Add("huge.rtf", 2012, 3, 15, rtf + "\\pard end}");
+    Open(folder);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui()->rtfEdit->Loading(), 120000);
+    QTextDocument* doc = ui()->rtfEdit->document();
+    EXPECT_TRUE(doc->rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(doc->blockCount(), 320 * 64 + 1);
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("end"));
+}
+
+TEST_F(ViewAlertTest, LongRunsOfCharactersBeyondAsciiStayWhole) {
+    // A run longer than is converted at a time, with a character of four
+    // bytes (two UTF-16 units) where a cut by bytes would fall.
+    QString word;
+    for (int i = 0; i < 32767; ++i) word += QChar(0xE9);
+    word += QString::fromUtf8("\xF0\x9F\x98\x80");
+    for (int i = 0; i < 1000; ++i) word += QChar(0xE9);
+    std::string rtf = "{\\rtf1 ";
+    for (QChar ch : word) {
+        if (ch == QChar(0xE9)) rtf += "\\u233?";
+        else if (ch.isHighSurrogate()) rtf += "\\u-10179?";
+        else rtf += "\\u-8704?";
+    }
+    Add("accents.rtf", 2012, 3, 15, rtf + "}");
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    edit->selectAll();
+    edit->copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == word);
+}
+
+// A message of many paragraphs shows its beginning at once and the rest
+// follows while the window answers; what follows never lands in another
+// message or in the no-message display.
+class ViewAlertLoadingTest : public ViewAlertTest {
+protected:
+    static constexpr int kLines = 20000;
+    void SetUp() override {
+        ViewAlertTest::SetUp();
+        Add("small.rtf", 2012, 3, 15, "{\\rtf1 The small message}");
+        std::string rtf = "{\\rtf1 ";
+        for (int i = 0; i < kLines; ++i) rtf += "line " + std::to_string(i) + "\\par ";
+        Add("long.rtf", 2012, 3, 16, rtf + "}");
+        // Opened without showing it, so that no event turns before the
+        // first look.
+        form = std::make_unique<TViewAlertForm>(nullptr);
+        form->Open(folder);
+    }
+};
+
+TEST_F(ViewAlertLoadingTest, ShowsTheBeginningAtOnceAndTheRestFollows) {
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    EXPECT_TRUE(edit->Loading());
+    EXPECT_LE(doc->blockCount(), 4000 + 1);
+    EXPECT_EQ(doc->firstBlock().text(), QStringLiteral("line 0"));
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!edit->Loading(), 120000);
+    EXPECT_EQ(doc->blockCount(), kLines);
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("line %1").arg(kLines - 1));
+    // The view stayed at the beginning.
+    EXPECT_EQ(edit->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(edit->textCursor().position(), 0);
+}
+
+TEST_F(ViewAlertLoadingTest, SteppingAwayStopsTheRest) {
+    ASSERT_TRUE(ui()->rtfEdit->Loading());
+    ui()->btnPrev->click();
+    QTest::qWait(300);
+    EXPECT_FALSE(ui()->rtfEdit->Loading());
+    EXPECT_EQ(Text(), QStringLiteral("The small message"));
+}
+
+TEST_F(ViewAlertLoadingTest, TheNoMessageDisplayGetsNothingOfIt) {
+    ui()->btnPrev->click();
+    ui()->btnDelete->click();  // the small one
+    ASSERT_TRUE(ui()->rtfEdit->Loading());  // the long one, shown again
+    ui()->btnDelete->click();
+    QTest::qWait(300);
+    EXPECT_FALSE(ui()->rtfEdit->Loading());
+    EXPECT_EQ(Text().trimmed(), QStringLiteral("No Saved Messages Found."));
 }
 
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
