@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,20 @@ void BM_ViewerResize(benchmark::State& state) {
     state.counters["wraps"] = form->WrapCount();
 }
 BENCHMARK(BM_ViewerResize)->Unit(benchmark::kMillisecond);
+
+// The real viewer opened on change notes that are one word of 1 MiB or
+// 32 MiB without a blank: the time until it has been shown and painted.
+void BM_ViewerOpenOneWord(benchmark::State& state) {
+    const std::string word(std::size_t(state.range(0)) << 20, 'w');
+    for (auto _ : state) {
+        std::unique_ptr<quilo::Tviewform> form = quilo::CreateTextViewer(nullptr, "Quillon Change Notes", word);
+        form->show();
+        form->repaint();
+        QApplication::processEvents();
+    }
+    state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(word.size()));
+}
+BENCHMARK(BM_ViewerOpenOneWord)->Arg(1)->Arg(32)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_RebuildParagraphs(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(quilo::RebuildParagraphs(Notes()));
