@@ -1,6 +1,9 @@
 // The text viewer form. The paragraphs are rebuilt once from the text; the
 // text area is refilled with them, wrapped to its width in columns of "W",
-// each time its client width really changes.
+// each time its client width really changes. A long text (a file of tens of
+// megabytes, or one word without a blank, which wraps into hundreds of
+// thousands of lines) shows its beginning at once; the rest is added from
+// the event loop a slice at a time, so the window opens and answers at once.
 #include "support/viewmemo.h"
 
 #include <algorithm>
@@ -12,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
 
 #include "support/TextWrap.h"
 #include "support/VexFiles.h"
@@ -28,6 +33,22 @@ constexpr int kButtonTop = 11;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 25;
 constexpr int kFontPixels = 16;
+// Lines put into the text area at once, and then in each slice.
+constexpr std::size_t kFirstLines = 5000;
+constexpr std::size_t kSliceLines = 20000;
+
+// Lines [from, to) joined with line feeds, as the text area takes them.
+QString JoinedLines(const std::vector<std::string>& lines, std::size_t from, std::size_t to) {
+    std::size_t size = 0;
+    for (std::size_t i = from; i < to; ++i) size += lines[i].size() + 1;
+    std::string joined;
+    joined.reserve(size);
+    for (std::size_t i = from; i < to; ++i) {
+        if (i > from) joined += '\n';
+        joined += lines[i];
+    }
+    return FromAnsi(joined);
+}
 
 // Lucida Console where it is installed, else the system's fixed-pitch face.
 QFont ViewerFont() {
@@ -70,6 +91,8 @@ Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
+    // Nothing is typed here; a text added in slices keeps no undo history.
+    Memo1->setUndoRedoEnabled(false);
     // Read-only, but the keyboard still moves through and selects the text.
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -146,20 +169,31 @@ void Tviewform::FormResize() {
 }
 
 void Tviewform::Rewrap() {
-    const std::vector<std::string> lines = WrapParagraphs(FParagraphs, Columns());
-    std::size_t size = 0;
-    for (const std::string& line : lines) size += line.size() + 1;
-    std::string joined;
-    joined.reserve(size);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (i > 0) joined += '\n';
-        joined += lines[i];
-    }
+    pendingLines_ = WrapParagraphs(FParagraphs, Columns());
+    nextLine_ = std::min(kFirstLines, pendingLines_.size());
+    const unsigned fill = ++fill_;
     Memo1->setUpdatesEnabled(false);
-    Memo1->setPlainText(FromAnsi(joined));
+    Memo1->setPlainText(JoinedLines(pendingLines_, 0, nextLine_));
     Memo1->setUpdatesEnabled(true);
     FLastWidth = Memo1->viewport()->width();
     ++wrapCount_;
+    if (Filling()) QTimer::singleShot(0, this, [this, fill] { AppendSlice(fill); });
+    else pendingLines_.clear();
+}
+
+void Tviewform::AppendSlice(unsigned fill) {
+    if (fill != fill_ || !Filling()) return;
+    const std::size_t end = std::min(nextLine_ + kSliceLines, pendingLines_.size());
+    // A cursor of its own: the user's cursor, selection and scroll position
+    // stay where they are.
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QLatin1Char('\n') + JoinedLines(pendingLines_, nextLine_, end));
+    nextLine_ = end;
+    if (Filling())
+        QTimer::singleShot(0, this, [this, fill] { AppendSlice(fill); });
+    else
+        std::vector<std::string>().swap(pendingLines_);
 }
 
 void Tviewform::CoverRect(const QRect& outer) {

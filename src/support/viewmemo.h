@@ -33,6 +33,10 @@ public:
     int LastWidth() const { return FLastWidth; }
     // How often the text area has been refilled.
     int WrapCount() const { return wrapCount_; }
+    // Whether wrapped lines still wait to be added to the text area (a
+    // long text is shown from its beginning at once and filled up from the
+    // event loop, a slice at a time).
+    bool Filling() const { return nextLine_ < pendingLines_.size(); }
     // The columns of the text area at its current width.
     int Columns() const;
     // Places the window's outer frame (the window manager's title bar and
@@ -55,6 +59,10 @@ protected:
 
 private:
     void Rewrap();
+    // Adds the next slice of the wrapped lines to the text area and, while
+    // lines are left, asks for the next slice from the event loop. A slice
+    // of an earlier wrap (the width changed since) does nothing.
+    void AppendSlice(unsigned fill);
     // Fits the frame to FCover when the frame's margins differ from those
     // it was last fitted with.
     void FitFrame();
@@ -64,6 +72,11 @@ private:
     QMargins FFrameMargins; // the frame's margins when it was last fitted
     int FLastWidth = 0;
     int wrapCount_ = 0;
+    // The wrapped lines not yet in the text area, from nextLine_ on, and
+    // which wrap they belong to.
+    std::vector<std::string> pendingLines_;
+    std::size_t nextLine_ = 0;
+    unsigned fill_ = 0;
 };
 
 // Creates the viewer with the given caption over the owner window (its

@@ -144,6 +144,30 @@ TEST_F(ViewerTest, WrapsAgainOnlyWhenTheWidthChanges) {
     EXPECT_EQ(form->BtnOK->x(), (300 - 75) / 2);
 }
 
+// One word without a blank, long enough to wrap into far more lines than
+// the text area takes at once: the beginning shows at once, the rest is
+// added from the event loop, and a width change on the way starts over at
+// the new width without mixing the two.
+TEST_F(ViewerTest, ALongTextShowsAtOnceAndIsFilledUpFromTheEventLoop) {
+    std::string word(std::size_t(60000) * 80, 'w');
+    for (std::size_t i = 0; i < word.size(); i += 997) word[i] = 'a';
+    Open(word);
+    ASSERT_TRUE(form->Filling());
+    const int firstLines = form->Memo1->blockCount();
+    EXPECT_GT(firstLines, 1000);
+    EXPECT_LT(firstLines, 60000);
+    EXPECT_EQ(form->Memo1->verticalScrollBar()->value(), 0);
+
+    QApplication::processEvents();  // a slice or two
+    form->resize(500, 520);
+    QApplication::processEvents();
+    EXPECT_EQ(form->WrapCount(), 2);
+    for (int i = 0; i < 1000 && form->Filling(); ++i) QApplication::processEvents();
+    EXPECT_FALSE(form->Filling());
+    EXPECT_EQ(Shown(), Joined(WrapParagraphs(form->Paragraphs(), ExpectedColumns())));
+    EXPECT_EQ(form->Memo1->verticalScrollBar()->value(), 0) << "the view stays at the top";
+}
+
 TEST_F(ViewerTest, NarrowWindowStillShowsEveryCharacter) {
     Open();
     form->resize(40, 300);
