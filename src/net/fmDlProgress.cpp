@@ -3,11 +3,11 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QScreen>
 
 #include "support/VexUtils.h"
 #include "ui_fmDlProgress.h"
 #include "widgets/AnsiText.h"
+#include "widgets/WindowPlacement.h"
 #include "widgets/Widgets.h"
 
 namespace quilo {
@@ -55,7 +55,8 @@ TdlProgressForm::TdlProgressForm(QWidget* parent)
             btnPauseClick();
     });
     connect(ui_->btnCancel, &QToolButton::clicked, this, &TdlProgressForm::btnCancelClick);
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
+    // Centred in the work area of the launcher's screen.
+    PlaceCentredOnScreen(this, parent);
     FormCreate();
 }
 
