@@ -476,6 +476,12 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
     control.progress = OnProgress;
     control.waiting = OnWaiting;
     if (!Enlist(&control)) return Because(WebStatus::Cancelled);
+    // Struck off the list however this ends (a thread that cannot be made
+    // throws).
+    struct Listed {
+        TransferControl* control;
+        ~Listed() { Delist(control); }
+    } listed{&control};
     DownloadResult result;
     std::exception_ptr error;
     std::thread worker([&] {
@@ -491,24 +497,32 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
         ThePlatform().WakeWaiter();
     });
     auto lastLook = Clock::now();
-    ThePlatform().WaitForWorker(
-        [&] {
-            DeliverProgress(control);
-            if (control.waiting && !control.stop && Clock::now() - lastLook >= std::chrono::milliseconds(kTransferTickMs)) {
-                lastLook = Clock::now();
-                bool cancel = false;
-                try {
-                    control.waiting(cancel);
-                } catch (...) {
-                    cancel = true;
+    try {
+        ThePlatform().WaitForWorker(
+            [&] {
+                DeliverProgress(control);
+                if (control.waiting && !control.stop &&
+                    Clock::now() - lastLook >= std::chrono::milliseconds(kTransferTickMs)) {
+                    lastLook = Clock::now();
+                    bool cancel = false;
+                    try {
+                        control.waiting(cancel);
+                    } catch (...) {
+                        cancel = true;
+                    }
+                    if (cancel) control.Stop();
                 }
-                if (cancel) control.Stop();
-            }
-            return control.finished.load();
-        },
-        kTransferTickMs);
+                return control.finished.load();
+            },
+            kTransferTickMs);
+    } catch (...) {
+        // Whatever ended the wait, the worker is stopped and joined before
+        // what it uses goes.
+        control.Stop();
+        worker.join();
+        throw;
+    }
     worker.join();
-    Delist(&control);
     if (error) std::rethrow_exception(error);
     return result;
 }
