@@ -11,28 +11,6 @@ constexpr int kBandLeft = 309, kBandRight = 675;
 constexpr int kBandTop = 132, kBandBottom = 491;
 constexpr int kPitch = 72, kBandHeight = 58;
 constexpr int kMinimizeLeft = 641, kMinimizeHeight = 27;
-
-std::string PercentDecoded(const std::string& s) {
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size()) {
-            auto hex = [](char c) -> int {
-                if (c >= '0' && c <= '9') return c - '0';
-                if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-                if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-                return -1;
-            };
-            int hi = hex(s[i + 1]), lo = hex(s[i + 2]);
-            if (hi >= 0 && lo >= 0) {
-                out += char(hi * 16 + lo);
-                i += 2;
-                continue;
-            }
-        }
-        out += s[i];
-    }
-    return out;
-}
 }  // namespace
 
 int PanelAtPoint(int x, int y) {

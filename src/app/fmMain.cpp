@@ -365,7 +365,7 @@ void TMainForm::DoIdle() {
         return;
     }
     --flowDepth_;
-    if (upgraded || closeAfterDownload_) {
+    if (upgraded || closeAsked_) {
         close();
         return;
     }
@@ -388,7 +388,7 @@ void TMainForm::Guarded(const std::function<void()>& command) {
 bool TMainForm::NetworkIdle() const { return flowDepth_ == 0 && !ProgressWindowOpen() && !TransferRunning(); }
 
 void TMainForm::CloseIfAsked() {
-    if (closeAfterDownload_ && flowDepth_ == 0 && !ProgressWindowOpen()) close();
+    if (closeAsked_ && flowDepth_ == 0 && !ProgressWindowOpen()) close();
 }
 
 void TMainForm::CheckforQuiloexeprogramupdate1Click() {
@@ -415,7 +415,7 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // stops at once, the flow unwinds without showing anything more, and
     // the window closes once it has returned.
     if (flowDepth_ > 0 || ProgressWindowOpen() || TransferRunning()) {
-        closeAfterDownload_ = true;
+        closeAsked_ = true;
         SetProgramEnding(true);
         StopAllTransfers();
         for (QWidget* w : QApplication::topLevelWidgets())

@@ -144,7 +144,7 @@ private:
     QAction* miCheckMessage_ = nullptr;
     // A close was asked for while a flow ran: it stopped the transfers and
     // ends the program once the flow has returned.
-    bool closeAfterDownload_ = false;
+    bool closeAsked_ = false;
     // Flows (the start-up checks, the menu commands) running now, nested.
     int flowDepth_ = 0;
     // Cleared by the first resize of the visible window.

@@ -5,6 +5,7 @@
 
 #include "config/MakerSite.h"
 #include "messages/Alerts.h"
+#include "messages/MessageList.h"
 #include "net/CurlLibrary.h"
 #include "net/WebAccess.h"
 #include "support/MessageBoxes.h"
@@ -212,7 +213,7 @@ void tConfigData::AlertMessageCheck(bool interactive) {
     // Saved where "Browse PAST MESSAGES" finds it, then shown from there,
     // with the trailer that gives the viewer the message's title (a message
     // that carries one of its own keeps it).
-    if (text.find("|Parameters|") == std::string::npos) text += SavedMessageTrailer(*FVersions);
+    if (text.find(kParameters) == std::string::npos) text += SavedMessageTrailer(*FVersions);
     std::string folder = MessageFolder();
     EnsureDirExists(folder);
     const std::string path = WithTrailingBackslash(folder) + LowerCase(id) + ".rtf";

@@ -2,6 +2,7 @@
 #include "config/IniFile.h"
 
 #include "platform/Platform.h"
+#include "support/AsciiText.h"
 #include "support/VexFiles.h"
 #include "support/VexUtils.h"
 
@@ -146,11 +147,8 @@ bool ParseInt32(const std::string& s, std::int32_t& out) {
         std::uint64_t v = 0;
         for (; i < s.size(); ++i) {
             char c = s[i];
-            int d;
-            if (c >= '0' && c <= '9') d = c - '0';
-            else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
-            else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
-            else return false;
+            const int d = HexDigitValue(c);
+            if (d < 0) return false;
             v = v * 16 + std::uint64_t(d);
             if (v > 0xFFFFFFFFull) return false;
         }

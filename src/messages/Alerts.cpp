@@ -9,6 +9,7 @@
 #include "config/IniFile.h"
 #include "messages/Eligibility.h"
 #include "messages/MessageContainer.h"
+#include "messages/MessageList.h"
 #include "net/WebAccess.h"
 #include "support/VexFiles.h"
 #include "support/VexUtils.h"
@@ -213,7 +214,7 @@ std::string SavedMessageTrailer(const std::string& alerts, int index) {
     SplitOff(rest, "=");
     std::string title = QuotedField(rest, ',', 3);
     if (title.find(',') != std::string::npos) title = '"' + title + '"';
-    return "|Parameters|" + QuotedField(rest, ',', 1) + "," + QuotedField(rest, ',', 2) + "," + title;
+    return kParameters + QuotedField(rest, ',', 1) + "," + QuotedField(rest, ',', 2) + "," + title;
 }
 
 bool MarkAlertHandled(const std::string& alerts, int index, const std::string& sharedIni) {

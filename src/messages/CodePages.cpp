@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <string>
 
+#include "messages/RtfReader.h"
+
 namespace quilo {
 
 namespace {
@@ -78,27 +80,29 @@ int CodePageOfCharset(long long charset) {
 }
 
 CodePage::CodePage(int number) : number_(number) {
-    iconv_t cd = iconv_open("UTF-32LE", IconvName(number).c_str());
+    // Windows-1252, the pages' default and the fallback, is the reader's own
+    // table; no conversion is opened for it.
+    iconv_t cd = number == 1252 ? iconv_t(-1) : iconv_open("UTF-32LE", IconvName(number).c_str());
     if (cd == iconv_t(-1)) {
         number_ = 1252;
-        cd = iconv_open("UTF-32LE", "CP1252");
+        for (unsigned b = 0x80; b < 0x100; ++b) high_[b - 0x80] = Cp1252ToUnicode(static_cast<unsigned char>(b));
+        return;
     }
+    bool doubleByte = false;
     for (unsigned b = 0x80; b < 0x100; ++b) {
         std::uint32_t cp = b;
         const unsigned char byte = static_cast<unsigned char>(b);
-        if (cd != iconv_t(-1)) {
-            const int used = DecodeWith(cd, &byte, 1, cp);
-            if (used == 0) {
-                cp = kLead;
-                doubleByte_ = true;
-            } else if (used < 0) {
-                cp = b;
-            }
+        const int used = DecodeWith(cd, &byte, 1, cp);
+        if (used == 0) {
+            cp = kLead;
+            doubleByte = true;
+        } else if (used < 0) {
+            cp = b;
         }
         high_[b - 0x80] = cp;
     }
-    if (doubleByte_) iconv_ = cd;
-    else if (cd != iconv_t(-1)) iconv_close(cd);
+    if (doubleByte) iconv_ = cd;
+    else iconv_close(cd);
 }
 
 CodePage::~CodePage() {
@@ -140,10 +144,13 @@ std::uint32_t SymbolFontCodePoint(std::string_view fontName, unsigned char byte)
 }
 
 const CodePage& CodePages::Get(int number) {
-    if (last_ && last_->Number() == number) return *last_;
+    // By the number asked for: a page the library does not know stands as
+    // Windows-1252 under its own number.
+    if (last_ && lastNumber_ == number) return *last_;
     auto& page = pages_[number];
     if (!page) page = std::make_unique<CodePage>(number);
     last_ = page.get();
+    lastNumber_ = number;
     return *page;
 }
 

@@ -31,7 +31,6 @@ public:
     CodePage& operator=(const CodePage&) = delete;
 
     int Number() const { return number_; }
-    bool IsDoubleByte() const { return doubleByte_; }
     // True for a byte that only starts a character of a double-byte page.
     bool IsLeadByte(unsigned char byte) const { return byte >= 0x80 && high_[byte - 0x80] == kLead; }
     // The code point of a single byte. A byte the page leaves undefined
@@ -48,7 +47,6 @@ public:
 private:
     static constexpr std::uint32_t kLead = 0xFFFFFFFFu;
     int number_;
-    bool doubleByte_ = false;
     void* iconv_ = nullptr;  // iconv_t of a double-byte page
     std::array<std::uint32_t, 128> high_{};
 };
@@ -65,6 +63,7 @@ public:
 private:
     std::unordered_map<int, std::unique_ptr<CodePage>> pages_;
     const CodePage* last_ = nullptr;
+    int lastNumber_ = 0;
 };
 
 }  // namespace quilo

@@ -17,8 +17,6 @@ namespace quilo {
 
 namespace {
 
-constexpr const char* kParameters = "|Parameters|";
-
 bool HasRtfExtension(const std::string& lowerName) {
     return lowerName.size() >= 4 && lowerName.compare(lowerName.size() - 4, 4, ".rtf") == 0;
 }

@@ -41,6 +41,9 @@ void SortMessagesByDay(std::vector<MessageEntry>& entries);
 // lower-cased; -1 when none does.
 int IndexOfMessage(const std::vector<MessageEntry>& entries, const std::string& name);
 
+// Where a saved message's parameter trailer begins.
+inline constexpr const char* kParameters = "|Parameters|";
+
 // A saved message split at its parameter trailer ("|Parameters|" and
 // comma-separated fields after it): the rich text before it and the title,
 // the third field counting the piece from "|Parameters|" as the first.

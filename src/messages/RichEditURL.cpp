@@ -365,10 +365,12 @@ class DocumentBuilder {
 public:
     DocumentBuilder(RtfDocument doc, QTextDocument* d, qreal pixelRatio)
         : doc_(std::move(doc)), d_(d), c_(d), writer_(c_), pixelRatio_(pixelRatio) {
-        if (doc_.defaultFont >= 0) {
-            defaultFamily_ << Utf8(doc_.fonts[std::size_t(doc_.defaultFont)]);
-            defaultHint_ = StyleHintOf(doc_.fontFamilies[std::size_t(doc_.defaultFont)]);
+        // Worked out once for the document, not for each run or paragraph.
+        for (std::size_t i = 0; i < doc_.fonts.size(); ++i) {
+            families_.push_back(QStringList{Utf8(doc_.fonts[i])});
+            hints_.push_back(StyleHintOf(doc_.fontFamilies[i]));
         }
+        for (const RtfTable& table : doc_.tables) tableFits_.push_back(TableFits(table));
     }
     bool Done() const { return next_ >= doc_.paragraphs.size(); }
     // Adds paragraphs until all are in, maxParagraphs are added or the time
@@ -413,7 +415,7 @@ private:
                       [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
             block.setTabPositions(tabs);
         }
-        const bool inTable = para.table >= 0 && TableFits(doc_.tables[std::size_t(para.table)]);
+        const bool inTable = para.table >= 0 && tableFits_[std::size_t(para.table)];
         if (inTable) {
             if (para.table != tableIndex_) {
                 table_ = InsertTable(c_, doc_.tables[std::size_t(para.table)]);
@@ -448,12 +450,10 @@ private:
             // The face as named, and its family's look where it is not
             // installed (fontconfig then finds a face of that look, a
             // metric-compatible one where there is one).
-            if (run.format.font >= 0) {
-                f.setFontFamilies(QStringList{Utf8(doc_.fonts[std::size_t(run.format.font)])});
-                f.setFontStyleHint(StyleHintOf(doc_.fontFamilies[std::size_t(run.format.font)]));
-            } else if (!defaultFamily_.isEmpty()) {
-                f.setFontFamilies(defaultFamily_);
-                f.setFontStyleHint(defaultHint_);
+            const std::int32_t font = run.format.font >= 0 ? run.format.font : doc_.defaultFont;
+            if (font >= 0) {
+                f.setFontFamilies(families_[std::size_t(font)]);
+                f.setFontStyleHint(hints_[std::size_t(font)]);
             }
             if (run.format.halfPoints > 0)
                 f.setProperty(QTextFormat::FontPixelSize, (run.format.halfPoints * 2 + 1) / 3);
@@ -524,8 +524,10 @@ private:
     ParagraphWriter writer_;
     PictureDecoder pictures_;
     qreal pixelRatio_;
-    QStringList defaultFamily_;
-    QFont::StyleHint defaultHint_ = QFont::AnyStyle;
+    // Each font's families and look, and whether each table is built as one.
+    std::vector<QStringList> families_;
+    std::vector<QFont::StyleHint> hints_;
+    std::vector<bool> tableFits_;
     QTextTable* table_ = nullptr;  // the table being filled
     std::int32_t tableIndex_ = -1;
     int lastRow_ = -1, lastCell_ = -1;

@@ -34,12 +34,6 @@ constexpr std::array<bool, 256> kPlain = MakePlainTable();
 
 inline bool IsLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-inline int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // Writes a code point as UTF-8 into buf (room for 4 bytes); returns the length.
 std::size_t EncodeUtf8(std::uint32_t cp, char* buf) {
@@ -638,7 +632,7 @@ void Reader::Emit(const char* s, std::size_t n) {
         case Dest::Picture:
             if (picKind_ != PicKind::Png && picKind_ != PicKind::Jpeg) return;
             for (std::size_t k = 0; k < n; ++k) {
-                const int v = HexValue(s[k]);
+                const int v = HexDigitValue(s[k]);
                 if (v < 0) continue;
                 if (picNibble_ < 0) {
                     picNibble_ = v;
@@ -842,15 +836,15 @@ void Reader::ControlSymbol() {
     starred_ = false;
     switch (c) {
         case '\'': {
-            if (end_ - p_ >= 2 && HexValue(p_[0]) >= 0 && HexValue(p_[1]) >= 0) {
-                const unsigned char b = static_cast<unsigned char>(HexValue(p_[0]) * 16 + HexValue(p_[1]));
+            if (end_ - p_ >= 2 && HexDigitValue(p_[0]) >= 0 && HexDigitValue(p_[1]) >= 0) {
+                const unsigned char b = static_cast<unsigned char>(HexDigitValue(p_[0]) * 16 + HexDigitValue(p_[1]));
                 p_ += 2;
                 if (ucSkip_ > 0) {
                     --ucSkip_;
                     return;
                 }
                 EmitByte(b);
-            } else if (p_ < end_ && HexValue(p_[0]) >= 0) {
+            } else if (p_ < end_ && HexDigitValue(p_[0]) >= 0) {
                 ++p_;  // half an escape shows nothing
             }
             return;

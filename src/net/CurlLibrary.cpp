@@ -32,7 +32,6 @@ struct CurlFunctions {
     decltype(curl_easy_init)* easy_init = nullptr;
     decltype(curl_easy_cleanup)* easy_cleanup = nullptr;
     decltype(curl_easy_reset)* easy_reset = nullptr;
-    decltype(curl_easy_perform)* easy_perform = nullptr;
     decltype(curl_easy_setopt)* easy_setopt = nullptr;
     decltype(curl_easy_getinfo)* easy_getinfo = nullptr;
     decltype(curl_easy_header)* easy_header = nullptr;
@@ -56,7 +55,6 @@ struct CurlFunctions {
                quilo::ResolveSymbol(lib, "curl_easy_init", easy_init) &&
                quilo::ResolveSymbol(lib, "curl_easy_cleanup", easy_cleanup) &&
                quilo::ResolveSymbol(lib, "curl_easy_reset", easy_reset) &&
-               quilo::ResolveSymbol(lib, "curl_easy_perform", easy_perform) &&
                quilo::ResolveSymbol(lib, "curl_easy_setopt", easy_setopt) &&
                quilo::ResolveSymbol(lib, "curl_easy_getinfo", easy_getinfo) &&
                quilo::ResolveSymbol(lib, "curl_easy_header", easy_header) &&
@@ -170,10 +168,6 @@ void curl_easy_cleanup(CURL* handle) {
 
 void curl_easy_reset(CURL* handle) {
     if (handle) Held().easy_reset(handle);
-}
-
-CURLcode curl_easy_perform(CURL* handle) {
-    return handle ? Held().easy_perform(handle) : CURLE_FAILED_INIT;
 }
 
 // The one argument after the option is a long, an object pointer, a function

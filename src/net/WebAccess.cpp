@@ -136,9 +136,9 @@ struct TransferControl {
     TWebProgress progress;  // the operation's copies of the callbacks
     TWebWaiting waiting;
 
-    // A report waiting for the calling thread, and its answer.
+    // A report waiting for the calling thread (pending until its callback
+    // has answered), and the answer.
     bool pending = false;
-    bool done = false;
     std::string name;
     std::uint32_t position = 0;
     std::uint32_t total = 0;
@@ -195,14 +195,13 @@ bool ReportProgress(const std::string& name, std::uint32_t position, std::uint32
     std::unique_lock<std::mutex> hold(c->lock);
     if (c->stop) return true;
     c->pending = true;
-    c->done = false;
     c->name = name;
     c->position = position;
     c->total = total;
     hold.unlock();
     ThePlatform().WakeWaiter();
     hold.lock();
-    c->answered.wait(hold, [c] { return c->done || c->stop.load(); });
+    c->answered.wait(hold, [c] { return !c->pending || c->stop.load(); });
     c->pending = false;
     if (c->stop) return true;
     if (c->callbackFailed) throw ProgressCallbackFailed();
@@ -213,7 +212,7 @@ bool ReportProgress(const std::string& name, std::uint32_t position, std::uint32
 // hands its answer back.
 void DeliverProgress(TransferControl& c) {
     std::unique_lock<std::mutex> hold(c.lock);
-    if (!c.pending || c.done) return;
+    if (!c.pending) return;
     const std::string name = c.name;
     const std::uint32_t position = c.position;
     const std::uint32_t total = c.total;
@@ -228,7 +227,7 @@ void DeliverProgress(TransferControl& c) {
     hold.lock();
     c.cancel = cancel;
     c.callbackFailed = failed;
-    c.done = true;
+    c.pending = false;
     c.answered.notify_all();
 }
 
@@ -530,8 +529,8 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
 int tAbstractWebAccess::Perform() {
     CURL* curl = session_->curl;
     CURLM* multi = session_->multi;
+    // Requests run only on a transfer's worker (Transfer).
     TransferControl* control = tControl;
-    if (!control) return curl_easy_perform(curl);
     if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
     {
         std::lock_guard<std::mutex> hold(control->lock);

@@ -14,6 +14,14 @@ constexpr char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a'
 // CR or LF.
 constexpr bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
 
+// The value of a hexadecimal digit (either case); -1 for any other byte.
+constexpr int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 // One line of a text: its bytes run from where it starts to end (the first
 // CR or LF, or the text's end); next is where the following line starts,
 // past CR LF, a lone CR or a lone LF.

@@ -13,4 +13,7 @@ namespace quilo {
 // programs attach the local file it names to the new mail.
 bool IsLinkSafeToOpen(const std::string& url);
 
+// The text with its %XX escapes decoded; a malformed escape stays as it is.
+std::string PercentDecoded(const std::string& s);
+
 }  // namespace quilo

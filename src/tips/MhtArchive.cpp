@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "support/AsciiText.h"
 #include "support/VexUtils.h"
 
 namespace quilo {
@@ -100,12 +101,6 @@ std::string Parameter(const std::string& value, const std::string& wanted) {
     return std::string();
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 std::string DecodeBase64(const std::string& s, std::size_t begin, std::size_t end) {
     std::string out;
@@ -155,8 +150,8 @@ std::string DecodeQuotedPrintable(const std::string& s, std::size_t begin, std::
         if (soft) --lineEnd;
         for (std::size_t i = pos; i < lineEnd; ++i) {
             if (s[i] == '=' && i + 2 < lineEnd) {
-                int hi = HexValue(s[i + 1]);
-                int lo = HexValue(s[i + 2]);
+                int hi = HexDigitValue(s[i + 1]);
+                int lo = HexDigitValue(s[i + 2]);
                 if (hi >= 0 && lo >= 0) {
                     out += char(hi * 16 + lo);
                     i += 2;

@@ -9,17 +9,12 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "support/AsciiText.h"
 #include "versions/EdwardsPoint.h"
 
 namespace quilo {
 
 namespace {
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // The EVP functions used below, from the loaded library.
 struct Evp {
@@ -63,8 +58,8 @@ std::string MakerKeyFromHex(const std::string& hex) {
     if (t.size() != 2 * kMakerKeySize) return {};
     std::string out(kMakerKeySize, '\0');
     for (std::size_t i = 0; i < kMakerKeySize; ++i) {
-        const int hi = HexDigit(t[2 * i]);
-        const int lo = HexDigit(t[2 * i + 1]);
+        const int hi = HexDigitValue(t[2 * i]);
+        const int lo = HexDigitValue(t[2 * i + 1]);
         if (hi < 0 || lo < 0) return {};
         out[i] = static_cast<char>(hi * 16 + lo);
     }

@@ -122,8 +122,8 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     if (!IsInstallerPath(listed) || !IsPlainFileName(name))
         return fail("The versions file names the installer \"" + listed +
                     "\",\rwhich is not a file below the upgrade folder, so it was not downloaded.");
-    if (IsOwnFileOfMakersFolder(listed, FSharedIni, FCacheFile) ||
-        IsOwnFileOfMakersFolder(name, FSharedIni, FCacheFile))
+    // The saved name is the listed path's last segment.
+    if (IsOwnFileOfMakersFolder(name, FSharedIni, FCacheFile))
         return fail("The versions file names the installer \"" + listed +
                     "\",\rwhich is a file of this program in Marrowby's folder, so it was not "
                     "downloaded.");

@@ -315,15 +315,16 @@ bool HasTextRelocations(const dl_phdr_info* info) {
     return false;
 }
 
-// Gives the pages of an object's segments that are never written (code,
-// constants) back to the system. They stay mapped and come back from the
-// file on their next use; written segments (data, relocated tables) are
-// left alone.
-void ReleaseReadOnlyPages(const std::string& name) {
+// Gives the pages of the segments that are never written (code, constants)
+// of every mapped object not named in kept back to the system. They stay
+// mapped and come back from the file on their next use; written segments
+// (data, relocated tables) are left alone.
+void ReleaseReadOnlyPagesOfAllBut(const std::set<std::string>& kept) {
     ::dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* wanted) {
-            if (!info->dlpi_name || *static_cast<const std::string*>(wanted) != info->dlpi_name) return 0;
-            if (HasTextRelocations(info)) return 1;
+        [](dl_phdr_info* info, size_t, void* data) {
+            const auto& keep = *static_cast<const std::set<std::string>*>(data);
+            if (!info->dlpi_name || !*info->dlpi_name || keep.count(info->dlpi_name) || HasTextRelocations(info))
+                return 0;
             const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
             for (int i = 0; i < info->dlpi_phnum; ++i) {
                 const ElfW(Phdr)& ph = info->dlpi_phdr[i];
@@ -332,9 +333,9 @@ void ReleaseReadOnlyPages(const std::string& name) {
                 const std::uintptr_t end = (info->dlpi_addr + ph.p_vaddr + ph.p_filesz) / page * page;
                 if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
             }
-            return 1;
+            return 0;
         },
-        const_cast<std::string*>(&name));
+        const_cast<std::set<std::string>*>(&kept));
 }
 
 // What each handle of LoadSharedLibrary holds: how often it was handed out,
@@ -375,8 +376,7 @@ void UnloadSharedLibrary(void* library) {
     // What the library brought and could not take away again: libraries
     // linked to stay once loaded (OpenSSL's are) keep their mappings, but
     // give back the memory of their code and constants.
-    for (const std::string& name : MappedObjects())
-        if (!before.count(name)) ReleaseReadOnlyPages(name);
+    ReleaseReadOnlyPagesOfAllBut(before);
 }
 
 }  // namespace quilo::posix
