@@ -9,6 +9,7 @@
 #include <QMouseEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextBlock>
 #include <QUrl>
 #include <QWindow>
 
@@ -556,7 +557,16 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     auto* w = qobject_cast<QWidget*>(watched);
     if (!w) return false;
     bool inMain = w == ui_->pnMain || ui_->pnMain->isAncestorOf(w);
-    if (KeyboardEvent(w, event)) return true;
+    switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            if (KeyboardEvent(w, event)) return true;
+            break;
+        default:
+            break;
+    }
     switch (event->type()) {
         case QEvent::MouseMove:
             // From the event's own position: the pointer's global position
@@ -750,12 +760,14 @@ void TMainForm::SetUpAccessibility() {
 void TMainForm::NameTipPane() {
     // The tip's header ("QUILLON TIP 2 OF 13") names the pane; a header in
     // capitals is read out as words, not spelled.
+    // The first line with text, looked for block by block: the whole tip
+    // is not turned into text for it.
     QString header;
-    const QStringList lines = ui_->web->toPlainText().split(QLatin1Char('\n'));
-    for (const QString& line : lines) {
-        header = line.simplified();
-        if (!header.isEmpty()) break;
-    }
+    for (QTextBlock b = ui_->web->document()->begin(); b.isValid() && header.isEmpty(); b = b.next())
+        for (const QString& line : b.text().split(QChar::LineSeparator)) {
+            header = line.simplified();
+            if (!header.isEmpty()) break;
+        }
     if (!header.isEmpty() && header == header.toUpper()) {
         header = header.toLower();
         header[0] = header[0].toUpper();

@@ -50,6 +50,9 @@ Decoded DecodePng(const unsigned char* data, std::size_t size) {
 
 std::mutex g_mutex;
 std::map<QString, std::future<Decoded>> g_preloads;
+// Preloads no longer wanted: kept until the program ends, so that dropping
+// one never waits for its decoding to finish.
+std::vector<std::future<Decoded>> g_unwanted;
 
 }  // namespace
 
@@ -76,18 +79,15 @@ QPixmap ScaledPicture(const QString& path, qreal ratio) {
     if (ratio > 1.0 && path.endsWith(QStringLiteral(".png"))) {
         QString doubled = path;
         doubled.insert(doubled.size() - 4, QStringLiteral("@2x"));
-        QPixmap picture(doubled);
+        QPixmap picture = Picture(doubled);
         if (!picture.isNull()) {
             picture.setDevicePixelRatio(2.0);
             // A 1x picture decoded ahead is not wanted any more.
-            std::future<Decoded> unused;
-            {
-                std::lock_guard<std::mutex> lock(g_mutex);
-                auto it = g_preloads.find(path);
-                if (it != g_preloads.end()) {
-                    unused = std::move(it->second);
-                    g_preloads.erase(it);
-                }
+            std::lock_guard<std::mutex> lock(g_mutex);
+            auto it = g_preloads.find(path);
+            if (it != g_preloads.end()) {
+                g_unwanted.push_back(std::move(it->second));
+                g_preloads.erase(it);
             }
             return picture;
         }

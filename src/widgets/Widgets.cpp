@@ -154,16 +154,6 @@ void FlatToolButton::keyPressEvent(QKeyEvent* event) {
     QToolButton::keyPressEvent(event);
 }
 
-void FlatToolButton::focusInEvent(QFocusEvent* event) {
-    update();
-    QToolButton::focusInEvent(event);
-}
-
-void FlatToolButton::focusOutEvent(QFocusEvent* event) {
-    update();
-    QToolButton::focusOutEvent(event);
-}
-
 void FlatToolButton::setColors(const QColor& face, const QColor& hover, const QColor& pressed,
                                const QColor& text) {
     face_ = face;

@@ -133,12 +133,11 @@ bool HostPlatform::ShellExecute(const ShellRequest& request) {
     QFileInfo info(path);
     if (!info.exists()) return false;
 
+    // An argument list given whole, or the parameter string split as
+    // Windows splits a command line.
     QStringList args;
-    if (!request.args.empty()) {
-        for (const std::string& a : request.args) args << QString::fromLocal8Bit(a.c_str());
-    } else {
-        for (const std::string& a : SplitCommandLine(request.params)) args << QString::fromLocal8Bit(a.c_str());
-    }
+    for (const std::string& a : request.args.empty() ? SplitCommandLine(request.params) : request.args)
+        args << QString::fromLocal8Bit(a.c_str());
     QString workDir = QString::fromLocal8Bit(request.dir.c_str());
 
     bool isOpenVerb = request.verb.empty() || request.verb == "open";
@@ -225,17 +224,6 @@ char AnsiGroupSeparator(const QString& separator) {
     return byte < 0 ? '\0' : static_cast<char>(byte);
 }
 
-std::string AnsiTimeDesignator(const QString& designator, bool pm) {
-    std::string text;
-    for (QChar c : designator) {
-        const int byte = Cp1252Byte(c.unicode());
-        if (byte <= 0) return pm ? "PM" : "AM";
-        text += static_cast<char>(byte);
-    }
-    if (text.empty()) return pm ? "PM" : "AM";
-    return text;
-}
-
 namespace {
 
 // The text in Windows-1252 when every character has a byte there.
@@ -250,6 +238,11 @@ std::optional<std::string> ExactCp1252(const QString& text) {
 }
 
 }  // namespace
+
+std::string AnsiTimeDesignator(const QString& designator, bool pm) {
+    const std::optional<std::string> text = ExactCp1252(designator);
+    return text && !text->empty() ? *text : std::string(pm ? "PM" : "AM");
+}
 
 std::string AnsiShortDate(const QLocale& locale, const QDate& date) {
     if (auto text = ExactCp1252(locale.toString(date, QLocale::ShortFormat))) return *text;
