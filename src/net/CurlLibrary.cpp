@@ -32,6 +32,7 @@ struct CurlFunctions {
     decltype(curl_easy_init)* easy_init = nullptr;
     decltype(curl_easy_cleanup)* easy_cleanup = nullptr;
     decltype(curl_easy_reset)* easy_reset = nullptr;
+    decltype(curl_easy_pause)* easy_pause = nullptr;
     decltype(curl_easy_setopt)* easy_setopt = nullptr;
     decltype(curl_easy_getinfo)* easy_getinfo = nullptr;
     decltype(curl_easy_header)* easy_header = nullptr;
@@ -55,6 +56,7 @@ struct CurlFunctions {
                quilo::ResolveSymbol(lib, "curl_easy_init", easy_init) &&
                quilo::ResolveSymbol(lib, "curl_easy_cleanup", easy_cleanup) &&
                quilo::ResolveSymbol(lib, "curl_easy_reset", easy_reset) &&
+               quilo::ResolveSymbol(lib, "curl_easy_pause", easy_pause) &&
                quilo::ResolveSymbol(lib, "curl_easy_setopt", easy_setopt) &&
                quilo::ResolveSymbol(lib, "curl_easy_getinfo", easy_getinfo) &&
                quilo::ResolveSymbol(lib, "curl_easy_header", easy_header) &&
@@ -83,6 +85,9 @@ struct CurlLibrary {
     void* handle = nullptr;
     CurlFunctions functions;
     std::atomic<long> live{0};
+    // Set once a thread of the library may run on that nobody holds (a
+    // name lookup left behind by a stopped request): it is never unloaded.
+    bool pinned = false;
 
     // Loads the library and runs its global set-up when that is not done.
     // Called with the lock held. A library that cannot be loaded is asked
@@ -129,12 +134,18 @@ namespace quilo {
 bool UnloadCurlIfUnused() {
     CurlLibrary& c = Curl();
     std::lock_guard<std::mutex> hold(c.lock);
-    if (!c.handle || c.live != 0) return false;
+    if (!c.handle || c.live != 0 || c.pinned) return false;
     c.functions.global_cleanup();
     ThePlatform().UnloadSharedLibrary(c.handle);
     c.handle = nullptr;
     c.functions = CurlFunctions();
     return true;
+}
+
+void KeepCurlLoaded() {
+    CurlLibrary& c = Curl();
+    std::lock_guard<std::mutex> hold(c.lock);
+    c.pinned = true;
 }
 
 bool CurlLoaded() {
@@ -168,6 +179,10 @@ void curl_easy_cleanup(CURL* handle) {
 
 void curl_easy_reset(CURL* handle) {
     if (handle) Held().easy_reset(handle);
+}
+
+CURLcode curl_easy_pause(CURL* handle, int bitmask) {
+    return handle ? Held().easy_pause(handle, bitmask) : CURLE_FAILED_INIT;
 }
 
 // The one argument after the option is a long, an object pointer, a function

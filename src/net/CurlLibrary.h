@@ -9,6 +9,11 @@ namespace quilo {
 // it again. Returns whether it was unloaded.
 bool UnloadCurlIfUnused();
 
+// Keeps libcurl loaded for the rest of the process: a request stopped
+// during its name lookup leaves libcurl's resolver thread running on its
+// own, which must never find the library gone.
+void KeepCurlLoaded();
+
 // Whether libcurl is loaded at the moment.
 bool CurlLoaded();
 

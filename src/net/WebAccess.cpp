@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/CurlLibrary.h"
 #include "platform/Platform.h"
 #include "support/VexFiles.h"
 #include "support/VexUtils.h"
@@ -127,35 +128,49 @@ size_t StopAfterHeaders(char* data, size_t size, size_t count, void* user) {
     return 0;  // libcurl ends the transfer with CURLE_WRITE_ERROR
 }
 
-// One running operation as the threads see it: the progress report handed
-// from the worker to the calling thread, and the stop that the calling
-// thread (or StopAllTransfers) gives the worker.
+// One running operation as the threads see it. The worker never waits for
+// the calling thread: it publishes the position it reached, and the calling
+// thread shows it whenever its event loop (whichever runs) comes round to
+// the operation. What the calling thread decides (cancel, hold, stop) is
+// set here for the worker to read at its next piece of data.
 struct TransferControl {
-    std::mutex lock;
-    std::condition_variable answered;
+    std::mutex lock;        // guards name and multi
     TWebProgress progress;  // the operation's copies of the callbacks
     TWebWaiting waiting;
+    TWebHold hold;
 
-    // A report waiting for the calling thread (pending until its callback
-    // has answered), and the answer.
-    bool pending = false;
+    // Published by the worker: the display name of the download, and its
+    // position and total packed into one word (total in the high half), so
+    // the calling thread always reads a pair that belongs together.
     std::string name;
-    std::uint32_t position = 0;
-    std::uint32_t total = 0;
-    bool cancel = false;
-    bool callbackFailed = false;
+    std::atomic<std::uint64_t> published{kNothingPublished};
+    Clock::time_point lastWake{};  // the worker's last wake for a report
 
+    // Set on the calling thread, read by the worker.
+    std::atomic<bool> cancel{false};          // the progress callback's cancel flag
+    std::atomic<bool> callbackFailed{false};  // the progress callback threw
+    std::atomic<bool> held{false};            // the transfer is to stop reading for now
     std::atomic<bool> stop{false};
     std::atomic<bool> finished{false};
+
+    // Kept by the calling thread alone: the report it showed last.
+    std::uint64_t delivered = kNothingPublished;
+
+    // The worker's own: its request stopped reading because of a hold.
+    bool receivePaused = false;
     CURLM* multi = nullptr;  // the multi handle a request waits in, under lock
 
-    // Ends the transfer: a report waiting for its answer and a request
-    // waiting for the network both return at once.
+    static constexpr std::uint64_t kNothingPublished = ~std::uint64_t{0};
+
+    // Ends the transfer: a request waiting for the network returns at once.
     void Stop() {
-        std::lock_guard<std::mutex> hold(lock);
         stop = true;
+        Poke();
+    }
+    // Makes a request waiting for the network look at the flags again.
+    void Poke() {
+        std::lock_guard<std::mutex> hold(lock);
         if (multi) curl_multi_wakeup(multi);
-        answered.notify_all();
     }
 };
 
@@ -186,49 +201,68 @@ void Delist(TransferControl* control) {
 // calling thread threw: the transfer ends as Aborted.
 struct ProgressCallbackFailed {};
 
-// On the worker: hands a progress report to the calling thread and waits
-// for the callback's answer. Gives the cancel flag the callback set; true
-// as well when the transfer is being stopped.
+// How often at most the worker wakes the calling thread for a new position;
+// its own tick shows the position as well.
+constexpr auto kReportWakeInterval = std::chrono::milliseconds(20);
+
+// On the worker: publishes the position reached and reads back what the
+// calling thread decided, without waiting for it. Gives the cancel flag the
+// progress callback set last; true as well when the transfer is being
+// stopped.
 bool ReportProgress(const std::string& name, std::uint32_t position, std::uint32_t total) {
     TransferControl* c = tControl;
     if (!c || !c->progress) return false;
-    std::unique_lock<std::mutex> hold(c->lock);
-    if (c->stop) return true;
-    c->pending = true;
-    c->name = name;
-    c->position = position;
-    c->total = total;
-    hold.unlock();
-    ThePlatform().WakeWaiter();
-    hold.lock();
-    c->answered.wait(hold, [c] { return !c->pending || c->stop.load(); });
-    c->pending = false;
+    if (c->published.load(std::memory_order_relaxed) == TransferControl::kNothingPublished) {
+        std::lock_guard<std::mutex> hold(c->lock);
+        c->name = name;
+    }
+    c->published.store((std::uint64_t{total} << 32) | position, std::memory_order_release);
+    const auto now = Clock::now();
+    if (position == total || now - c->lastWake >= kReportWakeInterval) {
+        c->lastWake = now;
+        ThePlatform().WakeWaiter();
+    }
     if (c->stop) return true;
     if (c->callbackFailed) throw ProgressCallbackFailed();
     return c->cancel;
 }
 
-// On the calling thread: runs the callback for a report that waits, and
-// hands its answer back.
+// On the calling thread: shows the latest position (the progress callback
+// runs once for every pieces passed since the last report), and hands the
+// callbacks' answers to the worker.
 void DeliverProgress(TransferControl& c) {
-    std::unique_lock<std::mutex> hold(c.lock);
-    if (!c.pending) return;
-    const std::string name = c.name;
-    const std::uint32_t position = c.position;
-    const std::uint32_t total = c.total;
-    hold.unlock();
-    bool cancel = false;
-    bool failed = false;
-    try {
-        c.progress(name, position, total, cancel);
-    } catch (...) {
-        failed = true;
+    const std::uint64_t packed = c.published.load(std::memory_order_acquire);
+    if (c.progress && packed != TransferControl::kNothingPublished && packed != c.delivered &&
+        !c.callbackFailed) {
+        c.delivered = packed;
+        std::string name;
+        {
+            std::lock_guard<std::mutex> hold(c.lock);
+            name = c.name;
+        }
+        bool cancel = false;
+        try {
+            c.progress(name, static_cast<std::uint32_t>(packed & 0xFFFFFFFFu),
+                       static_cast<std::uint32_t>(packed >> 32), cancel);
+        } catch (...) {
+            c.callbackFailed = true;
+        }
+        c.cancel = cancel;
     }
-    hold.lock();
-    c.cancel = cancel;
-    c.callbackFailed = failed;
-    c.pending = false;
-    c.answered.notify_all();
+    if (c.hold) {
+        bool held = false;
+        try {
+            held = c.hold();
+        } catch (...) {
+            held = false;
+        }
+        if (held != c.held.load()) {
+            c.held = held;
+            // A held request is waiting for the network: it takes up
+            // reading again at once.
+            if (!held) c.Poke();
+        }
+    }
 }
 
 }  // namespace
@@ -474,6 +508,7 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
     TransferControl control;
     control.progress = OnProgress;
     control.waiting = OnWaiting;
+    control.hold = OnHold;
     if (!Enlist(&control)) return Because(WebStatus::Cancelled);
     // Struck off the list however this ends (a thread that cannot be made
     // throws).
@@ -499,6 +534,9 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
     try {
         ThePlatform().WaitForWorker(
             [&] {
+                // Whether the worker is done is read first: the position it
+                // published before it ended is then shown too.
+                const bool finished = control.finished.load();
                 DeliverProgress(control);
                 if (control.waiting && !control.stop &&
                     Clock::now() - lastLook >= std::chrono::milliseconds(kTransferTickMs)) {
@@ -511,7 +549,7 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
                     }
                     if (cancel) control.Stop();
                 }
-                return control.finished.load();
+                return finished;
             },
             kTransferTickMs);
     } catch (...) {
@@ -523,6 +561,12 @@ DownloadResult tAbstractWebAccess::Transfer(const std::function<DownloadResult()
     }
     worker.join();
     if (error) std::rethrow_exception(error);
+    // A progress callback that threw (the window it fed is gone) fails the
+    // download, even one whose last bytes came meanwhile.
+    if (control.callbackFailed && result.status != WebStatus::Cancelled) {
+        result.status = WebStatus::Aborted;
+        result.data.clear();
+    }
     return result;
 }
 
@@ -537,8 +581,16 @@ int tAbstractWebAccess::Perform() {
         control->multi = multi;
     }
     CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    control->receivePaused = false;
     for (;;) {
         if (control->stop) break;
+        // A hold that has ended: reading goes on (libcurl hands over again
+        // what it kept when the hold began).
+        if (control->receivePaused && !control->held) {
+            control->receivePaused = false;
+            curl_easy_pause(curl, CURLPAUSE_CONT);
+            if (control->stop) break;
+        }
         int running = 0;
         if (curl_multi_perform(multi, &running) != CURLM_OK) {
             result = CURLE_FAILED_INIT;
@@ -554,12 +606,22 @@ int tAbstractWebAccess::Perform() {
         }
         if (ended) break;
         if (control->stop) break;
-        // Waits for the network, libcurl's next timer or a stop.
+        // Waits for the network, libcurl's next timer, a stop or the end of
+        // a hold.
         curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
     }
     {
         std::lock_guard<std::mutex> hold(control->lock);
         control->multi = nullptr;
+    }
+    if (control->stop) {
+        // A request stopped while its host name was being looked up leaves
+        // libcurl's resolver thread behind (the handle is set to quick exit
+        // so that removing it does not wait for the lookup): libcurl must
+        // stay loaded for as long as that thread may run.
+        curl_off_t lookedUp = 0;
+        curl_easy_getinfo(curl, CURLINFO_NAMELOOKUP_TIME_T, &lookedUp);
+        if (lookedUp == 0) KeepCurlLoaded();
     }
     curl_multi_remove_handle(multi, curl);
     return control->stop ? CURLE_ABORTED_BY_CALLBACK : result;
@@ -577,6 +639,9 @@ static void CommonOptions(CURL* curl, const std::string& agent, const WebTimeout
                           const std::string& user, const std::string& password) {
     curl_easy_reset(curl);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    // A stop during a name lookup ends the request at once: libcurl leaves
+    // its resolver thread to finish on its own instead of waiting for it.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, agent.c_str());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeouts.connectSeconds);
     // A transfer that moves less than one byte a second for the stall time ends.
@@ -755,9 +820,21 @@ bool AcceptResumeAnswer(DownloadState& s) {
     return announced < 0 || announced == static_cast<curl_off_t>(s.length - s.rangeFrom);
 }
 
+// The body grows as bytes arrive, never ahead of them by more than this
+// or half of what has arrived (whichever is more): a length the server only
+// claims costs no memory up front.
+constexpr std::size_t kBodyGrowthStep = 8u * 1024u * 1024u;
+
 size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
     auto& s = *static_cast<DownloadState*>(user);
     const std::size_t n = size * count;
+    // A held transfer stops reading here: libcurl keeps these bytes and
+    // hands them over again when the hold ends, and reads nothing more from
+    // the connection meanwhile.
+    if (tControl && tControl->held && n > 0) {
+        tControl->receivePaused = true;
+        return CURL_WRITEFUNC_PAUSE;
+    }
     try {
         if (!s.answered) {
             s.answered = true;
@@ -770,14 +847,15 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
                 }
                 s.announced = true;
                 s.length = static_cast<std::size_t>(announced);
-                // Room for the announced length, filled piece by piece below.
-                s.body.reserve(s.length);
             } else if (!AcceptResumeAnswer(s)) {
                 s.refused = WebStatus::BadResume;
                 return 0;
             }
         }
         s.bodyBegun = true;
+        const std::size_t wanted = std::min(s.length, s.body.size() + n);
+        if (wanted > s.body.capacity())
+            s.body.reserve(std::min(s.length, s.body.size() + std::max(kBodyGrowthStep, s.body.size() / 2)));
         std::size_t offset = 0;
         while (offset < n && s.position < s.length) {
             const std::size_t piece = std::min({kPiece, s.length - s.position, n - offset});
@@ -808,6 +886,8 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
 // late; it stays in place for the wait before a body.
 int WatchStall(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     auto& s = *static_cast<DownloadState*>(user);
+    // A held transfer is not stalled: its time starts again when it reads.
+    if (tControl && tControl->receivePaused) s.lastBytes = Clock::now();
     if (!s.bodyBegun || Clock::now() - s.lastBytes < s.stallLimit) return 0;
     s.stalled = true;
     return 1;  // libcurl ends the transfer with CURLE_ABORTED_BY_CALLBACK

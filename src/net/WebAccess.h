@@ -18,9 +18,14 @@
 // window's event loop turning: input, painting and timers go on while a
 // transfer waits. The session is touched by the worker alone while the
 // operation runs; the callbacks (OnProgress, OnWaiting) and the kept result
-// stay on the calling thread. A progress report is handed over: the worker
-// waits for the callback's answer before it takes the next piece, so a
-// callback that holds (a paused download window) holds the transfer too.
+// stay on the calling thread. The worker never waits for the calling
+// thread: it publishes the position it reached after every piece, and the
+// calling thread runs OnProgress with the latest position whenever its event
+// loop (any loop: the flow's own wait, or a box opened meanwhile) comes round
+// to it, at least every kTransferTickMs and once more at the end. What the
+// callbacks answer (cancel, hold) is read by the worker at its next piece, so
+// a cancel ends a download within a piece of the worker seeing it, and a
+// hold (OnHold) stops it reading from the connection.
 //
 // One transfer at a time per object. While an operation runs, its callbacks
 // and everything the event loop runs may call the same object again. Such a
@@ -77,6 +82,10 @@ using TWebProgress =
 // Called while a transfer waits, with a cancel flag (false on entry) that
 // the callback may set.
 using TWebWaiting = std::function<void(bool& cancel)>;
+// Asked on the calling thread whenever it looks at a running transfer:
+// whether the transfer is to be held (a paused download window). A held
+// download reads nothing more from the connection until it is let go.
+using TWebHold = std::function<bool()>;
 
 // Time limits of every transfer, in seconds.
 struct WebTimeouts {
@@ -243,6 +252,12 @@ public:
     // changes it.
     TWebWaiting OnWaiting;
 
+    // Asked with every look at a running download; while it answers true
+    // the download reads nothing more (the connection's buffers fill and the
+    // server waits), and it goes on from the same byte after. None by
+    // default. It stays assigned until the caller changes it.
+    TWebHold OnHold;
+
     // The whole file as GetFile gives it, with a download bound of
     // maxBytes instead of kMaxDownloadBytes: a longer announced length is
     // refused (TooLarge) before anything is kept, and nothing past it is
@@ -320,7 +335,8 @@ protected:
     DownloadResult QueryHeaders(const std::string& url);
 
     // Downloads into a buffer of the announced length in pieces of at most
-    // 1024 bytes, reporting each to OnProgress (through Transfer). With
+    // 1024 bytes, publishing the position after each (OnProgress shows it
+    // through Transfer). With
     // stopOnCancel a cancel ends the transfer after the current piece. With
     // resume a transfer that ends short is asked for again by byte range as
     // the header describes. The data is the whole body or empty: empty on
@@ -364,8 +380,8 @@ public:
     // Content-Length of a 200 response; 0 otherwise (also beyond
     // kMaxDownloadBytes, a file that could not be downloaded).
     std::int32_t GetFileSize(const std::string& name) override;
-    // The body of exactly the announced length, with OnProgress after every
-    // piece of at most 1024 bytes; a transfer that ends early is resumed by
+    // The body of exactly the announced length, with OnProgress as the
+    // pieces of at most 1024 bytes arrive; a transfer that ends early is resumed by
     // byte range (see the top of this file). Empty without a Content-Length,
     // on a cancel, a short transfer that cannot be completed, an HTML
     // not-found page (checked over the whole body) or any error. The status
@@ -385,7 +401,7 @@ public:
 
     // The file's size; -1 when it cannot be had (or is 2^31 or more).
     std::int32_t GetFileSize(const std::string& name) override;
-    // The whole file with OnProgress after every piece of at most 1024
+    // The whole file with OnProgress as the pieces of at most 1024
     // bytes; a cancel does not stop an FTP download. Empty on failure.
     std::string GetFile(const std::string& name) override;
 };

@@ -101,15 +101,6 @@ void TdlProgressForm::SetPosition(std::uint32_t bytes) {
         ui_->lbPercentDone->setText(Grouped(bytes));
         g_lastShown = bytes;
     }
-    // Pending input and repaints are handled at the start, at the end and
-    // every few milliseconds in between: often enough that Pause, Cancel and
-    // the window answer at once, rarely enough that a fast download is not
-    // held up by thousands of rounds of the event loop.
-    if (bytes == 0 || bytes == FTotal || !sinceEvents_.isValid() ||
-        sinceEvents_.elapsed() >= kEventIntervalMs) {
-        QCoreApplication::processEvents();
-        sinceEvents_.start();
-    }
 }
 
 void TdlProgressForm::SetPaused(bool paused) {
@@ -137,10 +128,9 @@ void TdlProgressForm::Show() { show(); }
 void TdlProgressForm::btnPauseClick() {
     // The next click on the same button resumes.
     pauseResumes_ = true;
+    // The download reads the hold at its next piece and reads nothing more
+    // from the connection until Resume or Cancel.
     SetPaused(true);
-    // The download waits inside its progress report until Resume or Cancel.
-    // Waiting for the next event instead of polling keeps the processor idle.
-    while (FPaused && !FCancelled) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 void TdlProgressForm::AltPauseClick() {

@@ -1,11 +1,10 @@
 // The download progress window: what is downloaded, how many bytes have
 // arrived out of how many, a progress bar, Pause/Resume and Cancel. The
-// download runs on the GUI thread; every progress report handles the
-// pending input, which is where Pause, Resume and Cancel take effect.
+// download runs on a worker; the window's event loop shows its position and
+// answers the buttons, and the download reads Paused and Cancelled back.
 #pragma once
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -35,7 +34,7 @@ public:
     void SetUnits(const std::string& unit);
     void SetPaused(bool paused);
     void SetCancelled(bool cancelled);
-    bool Paused() const { return FPaused; }
+    bool Paused() const override { return FPaused; }
     std::uint32_t Step() const { return FStep; }
 
 
@@ -61,9 +60,6 @@ private:
     std::string FUnits = "bytes";
     // Which handler the Pause button's next click runs.
     bool pauseResumes_ = false;
-    // Time since progress reports last handled pending events.
-    QElapsedTimer sinceEvents_;
-    static constexpr qint64 kEventIntervalMs = 10;
 };
 
 }  // namespace quilo

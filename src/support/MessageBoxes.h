@@ -38,8 +38,9 @@ struct TaskDialogAnswer {
 };
 
 // The download progress window as the flows see it: what is downloaded, how
-// far it got, and whether the user asked to stop. Pause and Resume happen
-// inside SetPosition, which lets the interface handle pending input.
+// far it got, whether the user holds it (Pause) and whether the user asked
+// to stop. The window answers its buttons from the event loop; the download
+// reads Paused and Cancelled as it goes.
 class ProgressDialog {
 public:
     virtual ~ProgressDialog() = default;
@@ -50,9 +51,11 @@ public:
     virtual void SetDownloadColours() = 0;
     // Shows the window without making it modal.
     virtual void Show() = 0;
-    // Bytes so far; handles pending input (Pause, Resume, Cancel, repaints).
+    // Bytes so far.
     virtual void SetPosition(std::uint32_t bytes) = 0;
     virtual bool Cancelled() const = 0;
+    // Whether the user holds the download (Pause pressed, Resume not yet).
+    virtual bool Paused() const { return false; }
 };
 
 class DialogService {

@@ -54,6 +54,7 @@ public:
     ~ProgressHookup() {
         web_.OnProgress = nullptr;
         web_.OnWaiting = nullptr;
+        web_.OnHold = nullptr;
     }
     ProgressHookup(const ProgressHookup&) = delete;
     ProgressHookup& operator=(const ProgressHookup&) = delete;
@@ -160,6 +161,8 @@ bool TmbVers::GetUpgrade(const std::string& key) {
         };
         // Cancel takes effect at once, also while the server sends nothing.
         FWeb->OnWaiting = [d](bool& cancel) { cancel = d->Cancelled(); };
+        // Pause holds the download: nothing more is read until Resume.
+        FWeb->OnHold = [d] { return d->Paused(); };
         LogStr("Mbvers.GetUpgrade.fww.getfile");
         try {
             data = FWeb->GetFile(url);

@@ -128,7 +128,8 @@ TEST_F(WebAccessTest, GetFileReturnsTheWholeBodyWithOrWithoutScheme) {
     EXPECT_EQ(seen[2].cacheControl, "no-cache");
 }
 
-TEST_F(WebAccessTest, ProgressReportsEveryPieceUpToExactlyTheTotal) {
+// The calling thread sees the position grow and always sees the end.
+TEST_F(WebAccessTest, ProgressGrowsUpToExactlyTheTotal) {
     test::MakerSite site(folder_);
     thttpAccess web(site.Host(), "", "");
     std::vector<ProgressCall> calls;
@@ -137,45 +138,39 @@ TEST_F(WebAccessTest, ProgressReportsEveryPieceUpToExactlyTheTotal) {
     };
     EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe?x=1"), body_);
 
-    ASSERT_EQ(calls.size(), 5u);  // 4 x 1024 + 904
+    ASSERT_FALSE(calls.empty());
     std::uint32_t previous = 0;
     for (const auto& c : calls) {
         EXPECT_EQ(c.name, "setup.exe");
         EXPECT_EQ(c.total, 5000u);
         EXPECT_GT(c.position, previous);
-        EXPECT_LE(c.position - previous, 1024u);
         previous = c.position;
     }
     EXPECT_EQ(calls.back().position, 5000u);
 }
 
-TEST_F(WebAccessTest, CancelEndsTheDownloadAfterTheCurrentPieceAndIsNeverRetried) {
-    const struct {
-        Fault fault;
-        int cancelAt;
-    } cases[] = {
-        {Fault::None, 1},
-        {Fault::None, 3},
-        // A slow body, a few bytes at a time: cancelled well before its end.
-        {Fault::Trickle, 3},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(c.fault) << ", cancel at " << c.cancelAt);
-        test::MakerSite site(folder_, c.fault);
+// A cancel set by the progress callback is read by the download at its next
+// piece: a body that trickles in ends long before its end, is not asked for
+// again and holds what had arrived.
+TEST_F(WebAccessTest, CancelEndsTheDownloadAtItsNextPieceAndIsNeverRetried) {
+    for (const int cancelAt : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << "cancel at call " << cancelAt);
+        test::MakerSite site(folder_, Fault::Trickle);
         thttpAccess web(site.Host(), "", "");
         int calls = 0;
         std::uint32_t last = 0;
         web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool& cancel) {
             last = position;
-            if (++calls == c.cancelAt) cancel = true;
+            if (++calls == cancelAt) cancel = true;
         };
         EXPECT_EQ(web.GetFile(site.Host() + "/exes/setup.exe"), "");
-        EXPECT_EQ(calls, c.cancelAt);
+        EXPECT_GE(calls, cancelAt);
         EXPECT_LT(last, 5000u);
         // A cancelled download is not asked for again.
         EXPECT_EQ(Gets(site).size(), 1u);
         EXPECT_EQ(web.LastResult().status, WebStatus::Cancelled);
-        EXPECT_EQ(web.LastResult().received, last);
+        EXPECT_GE(web.LastResult().received, last);
+        EXPECT_LT(web.LastResult().received, 5000u);
     }
 }
 
@@ -420,24 +415,21 @@ TEST_F(WebAccessTest, CallsFromInsideTheProgressCallbackFailAndLeaveTheDownloadA
             ++calls;
             last = position;
             busyInside = busyInside && web.Busy();
-            // On the first piece and on one in the middle of the body.
-            if (calls == 1 || calls == 1500) {
-                nestedFailures += c.failed(web) ? 1 : 0;
-                refusedAsBusy += web.LastResult().status == WebStatus::Busy ? 1 : 0;
-            }
+            nestedFailures += c.failed(web) ? 1 : 0;
+            refusedAsBusy += web.LastResult().status == WebStatus::Busy ? 1 : 0;
         };
         EXPECT_FALSE(web.Busy());
         const std::string got = web.GetFile(url);
         EXPECT_TRUE(got == big) << "got " << got.size() << " bytes";
-        EXPECT_EQ(nestedFailures, 2);
-        EXPECT_EQ(refusedAsBusy, 2);
+        ASSERT_GE(calls, 1);
+        EXPECT_EQ(nestedFailures, calls);
+        EXPECT_EQ(refusedAsBusy, calls);
         // The download's own result replaces the refused calls' when it ends.
         EXPECT_EQ(web.LastResult().status, WebStatus::Ok);
         EXPECT_EQ(web.LastResult().received, big.size());
         EXPECT_TRUE(busyInside);
         EXPECT_FALSE(web.Busy());
         EXPECT_EQ(last, big.size());
-        EXPECT_EQ(calls, static_cast<int>((big.size() + 1023) / 1024));
         // Only the download itself reached the server.
         EXPECT_EQ(site.Requests().size() - before, 1u);
         web.OnProgress = nullptr;
@@ -460,7 +452,7 @@ TEST_F(WebAccessTest, TheProgressCallbackMayClearOrReplaceItselfWhileItRuns) {
         std::size_t tagBytes = 0;
         web.OnProgress = [&web, &calls, &newCalls, &tagBytes, replace, tag = std::string(4096, 'q')](
                              const std::string&, std::uint32_t, std::uint32_t, bool&) {
-            if (++calls == 2) {
+            if (++calls == 1) {
                 if (replace)
                     web.OnProgress = [&newCalls](const std::string&, std::uint32_t, std::uint32_t, bool&) {
                         ++newCalls;
@@ -471,13 +463,14 @@ TEST_F(WebAccessTest, TheProgressCallbackMayClearOrReplaceItselfWhileItRuns) {
             tagBytes += tag.size();
         };
         EXPECT_EQ(web.GetFile(url), body_);
-        EXPECT_EQ(calls, 5);
-        EXPECT_EQ(tagBytes, 5u * 4096);
+        const int firstCalls = calls;
+        EXPECT_GE(firstCalls, 1);
+        EXPECT_EQ(tagBytes, static_cast<std::size_t>(firstCalls) * 4096);
         EXPECT_EQ(newCalls, 0);
         EXPECT_EQ(static_cast<bool>(web.OnProgress), replace);
         EXPECT_EQ(web.GetFile(url), body_);
-        EXPECT_EQ(calls, 5);
-        EXPECT_EQ(newCalls, replace ? 5 : 0);
+        EXPECT_EQ(calls, firstCalls);
+        EXPECT_EQ(newCalls >= 1, replace);
     }
 }
 
@@ -518,21 +511,13 @@ TEST_F(WebAccessTest, ADroppedDownloadIsResumedAndGivesExactlyTheFile) {
         const long long from = RangeStart(gets[1].range);
         EXPECT_GT(from, 0) << gets[1].range;
         EXPECT_LT(from, static_cast<long long>(file.size()));
-        // Positions grow piece by piece; a start over is the one step back,
-        // and it comes right after the byte the range asked from.
+        // Positions grow; a start over can show as the one step back (the
+        // calling thread may also see only a later position), never more.
         ASSERT_FALSE(positions.empty());
         int stepsBack = 0;
-        for (std::size_t i = 1; i < positions.size(); ++i) {
-            if (positions[i] > positions[i - 1]) {
-                EXPECT_LE(positions[i] - positions[i - 1], 1024u);
-                continue;
-            }
-            ++stepsBack;
-            EXPECT_EQ(positions[i - 1], from);
-            EXPECT_LE(positions[i], 1024u);
-        }
-        EXPECT_EQ(stepsBack, c.startsOver ? 1 : 0);
-        EXPECT_NE(std::find(positions.begin(), positions.end(), from), positions.end());
+        for (std::size_t i = 1; i < positions.size(); ++i)
+            if (positions[i] <= positions[i - 1]) ++stepsBack;
+        EXPECT_LE(stepsBack, c.startsOver ? 1 : 0);
         EXPECT_EQ(positions.back(), file.size());
     }
 }
@@ -571,10 +556,10 @@ TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
     }
 }
 
-// The user holds the download paused (a nested event loop inside the
-// callback) longer than the server waits for a reader: the server drops the
-// connection, the download resumes from the byte reached and gives exactly
-// the file. The pause comes with the first piece, while the receive buffers
+// The user holds the download paused longer than the server waits for a
+// reader: the download stops reading, the server drops the connection, and
+// after Resume the download resumes from the byte reached and gives exactly
+// the file. The hold comes with the first report, while the receive buffers
 // are still small (they grow to megabytes once reading is under way, and
 // would hold the whole file), so the server is held up at once; it gives up
 // after two or three of its half-second send timeouts.
@@ -586,10 +571,14 @@ TEST_F(WebAccessTest, APauseLongerThanTheServersWriteTimeoutIsSurvived) {
     int calls = 0;
     std::uint32_t last = 0;
     bool growing = true;
+    std::chrono::steady_clock::time_point heldSince{};
     web.OnProgress = [&](const std::string&, std::uint32_t position, std::uint32_t, bool&) {
         growing = growing && position > last;
         last = position;
-        if (++calls == 1) std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (++calls == 1) heldSince = std::chrono::steady_clock::now();
+    };
+    web.OnHold = [&] {
+        return calls > 0 && std::chrono::steady_clock::now() - heldSince < std::chrono::seconds(3);
     };
     const std::string got = web.GetFile(site.Host() + "/exes/big.bin");
     EXPECT_TRUE(got == big) << "got " << got.size() << " bytes";

@@ -165,7 +165,8 @@ constexpr int kSmallSendBuffer = 16 * 1024;
 // A file being served, read piece by piece as the answer goes out.
 class Body {
 public:
-    explicit Body(const fs::path& p) : fd_(open(p.c_str(), O_RDONLY | O_CLOEXEC)) {
+    Body(const fs::path& p, std::atomic<std::uint64_t>& sent)
+        : fd_(open(p.c_str(), O_RDONLY | O_CLOEXEC)), sent_(sent) {
         struct stat st {};
         if (fd_ >= 0 && fstat(fd_, &st) == 0) size_ = static_cast<std::size_t>(st.st_size);
     }
@@ -183,11 +184,14 @@ public:
         buffer_.resize(n);
         const ssize_t got = pread(fd_, buffer_.data(), n, static_cast<off_t>(offset));
         if (got <= 0) return false;
-        return sink.write(buffer_.data(), static_cast<std::size_t>(got));
+        if (!sink.write(buffer_.data(), static_cast<std::size_t>(got))) return false;
+        sent_ += static_cast<std::uint64_t>(got);
+        return true;
     }
 
 private:
     int fd_;
+    std::atomic<std::uint64_t>& sent_;
     std::size_t size_ = 0;
     std::string buffer_;
 };
@@ -250,6 +254,7 @@ struct MakerSiteServer::Impl {
     int port = 0;
     std::chrono::milliseconds writeTimeout{0};
     std::size_t rate = 0;
+    std::atomic<std::uint64_t> bodyBytesSent{0};
 
     Fault FaultFor(const std::string& path) {
         std::lock_guard<std::mutex> lock(mutex);
@@ -321,7 +326,7 @@ struct MakerSiteServer::Impl {
         }
         const std::string modified = HttpDate(file);
         if (!modified.empty()) res.set_header("Last-Modified", modified);
-        auto data = std::make_shared<Body>(file);
+        auto data = std::make_shared<Body>(file, bodyBytesSent);
         const std::string type = "application/octet-stream";
         if (data->size() == 0 && f != Fault::NoContentLength && f != Fault::HugeLength) {
             // A content provider of length 0 is never finished: answer directly.
@@ -480,6 +485,8 @@ void MakerSiteServer::SetFault(Fault fault, const std::string& onlyPath) {
     impl_->faultPath = onlyPath;
     impl_->dropped.clear();
 }
+
+std::uint64_t MakerSiteServer::BodyBytesSent() const { return impl_->bodyBytesSent; }
 
 std::vector<SeenRequest> MakerSiteServer::Requests() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);

@@ -9,6 +9,7 @@
 // Used by the tests, the benchmarks and the `maker_site` program.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -101,6 +102,9 @@ public:
 
     // Every request served so far.
     std::vector<SeenRequest> Requests() const;
+    // The bytes of files handed to the connections so far (taken by the
+    // system's send buffers; a client that stops reading holds this still).
+    std::uint64_t BodyBytesSent() const;
 
 private:
     struct Impl;
