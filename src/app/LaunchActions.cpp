@@ -50,7 +50,10 @@ void PanelClick(const tConfigData& config, int tag, const std::string& firstPara
         if (target.empty()) return;
         if (tag < 4) {
             target = ExeFolder() + target;
-            if (!FileExists(target)) return;
+            if (!FileExists(target)) {
+                ThePlatform().ReportOpenFailure({OpenFailure::Missing, target, 0});
+                return;
+            }
             if (tag == 3) params = QuoteIfNeeded(config.FExeFolder);
         }
         if (tag == 1 || tag == 2)
@@ -77,7 +80,10 @@ void OpenGuideAtPage(int page) {
 
 void EditDosboxConf() {
     std::string path = ExeFolder() + "dosbox.conf";
-    if (!FileExists(path)) return;
+    if (!FileExists(path)) {
+        ThePlatform().ReportOpenFailure({OpenFailure::Missing, path, 0});
+        return;
+    }
     // Notepad's part is played by the desktop's editor for the file.
     Shell("edit", path, "");
 }

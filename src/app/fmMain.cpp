@@ -35,6 +35,8 @@
 #include "widgets/AnsiText.h"
 #include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
+#include "app/OpenFailures.h"
+#include "widgets/ModalRun.h"
 #include "widgets/WindowPlacement.h"
 
 namespace quilo {
@@ -63,6 +65,7 @@ TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
 }
 
 TMainForm::~TMainForm() {
+    ThePlatform().SetOpenFailureHandler(nullptr);
     FormDestroy();
     if (MainForm == this) MainForm = nullptr;
 }
@@ -123,6 +126,10 @@ void TMainForm::FormCreate() {
 
     // 9.
     InstallHintWindow();
+
+    // What the panels, links and menu commands open and does not open is
+    // said in a box (and logged), never left to a terminal nobody sees.
+    ThePlatform().SetOpenFailureHandler(&ReportFailedOpen);
 
     // 10. Editing dosbox.conf is offered where the DOS product runs in DOSBox.
     miEditDosboxConf_->setVisible(ThePlatform().IsWow64());
@@ -350,6 +357,13 @@ bool TMainForm::webBeforeNavigate2(const QString& url) {
 
 void TMainForm::DoIdle() {
     if (idleDone_) return;
+    // The start-up flow's boxes never open under an open menu (whose
+    // pointer and keyboard grab the box could not get): it waits until the
+    // menu has closed.
+    if (QApplication::activePopupWidget()) {
+        QTimer::singleShot(200, this, &TMainForm::DoIdle);
+        return;
+    }
     idleDone_ = true;
     bool upgraded = false;
     ++flowDepth_;
@@ -415,14 +429,21 @@ void TMainForm::closeEvent(QCloseEvent* event) {
     // window's handlers and waits for its transfers there: every transfer
     // stops at once, the flow unwinds without showing anything more, and
     // the window closes once it has returned.
+    // A box open over the window (one of a flow's, or one the user opened)
+    // is dismissed as if closed, and no box comes after it.
     if (flowDepth_ > 0 || ProgressWindowOpen() || TransferRunning()) {
         closeAsked_ = true;
         SetProgramEnding(true);
         StopAllTransfers();
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<TdlProgressForm*>(w)) dialog->SetCancelled(true);
+        DismissOpenBoxes();
         event->ignore();
         return;
+    }
+    if (ModalBoxOpen()) {
+        SetProgramEnding(true);
+        DismissOpenBoxes();
     }
     QWidget::closeEvent(event);
 }

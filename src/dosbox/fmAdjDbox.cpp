@@ -11,6 +11,7 @@
 #include "widgets/AnsiText.h"
 #include "widgets/Widgets.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/ModalRun.h"
 
 namespace quilo {
 namespace {
@@ -152,7 +153,7 @@ bool TAdjForm::eventFilter(QObject* watched, QEvent* event) {
 bool RunAdjForm(QWidget* owner, DosboxSize& size) {
     const int givenHeight = size.height;
     TAdjForm form(size, owner);
-    form.exec();
+    RunModal(form);
     size = form.Result();
     return size.height != givenHeight;
 }

@@ -18,6 +18,7 @@
 #include "ui_fmViewAlert.h"
 #include "widgets/AnsiText.h"
 #include "widgets/Widgets.h"
+#include "widgets/ModalRun.h"
 
 namespace quilo {
 
@@ -214,7 +215,7 @@ void TViewAlertForm::closeEvent(QCloseEvent* event) {
 void ViewMessages(QWidget* owner, const std::string& target) {
     TViewAlertForm form(owner);
     form.Open(target);
-    form.exec();
+    RunModal(form);
 }
 
 }  // namespace quilo

@@ -43,6 +43,18 @@ struct ShellRequest {
     int show = 1;        // SW_SHOWNORMAL
 };
 
+// A start that did not come off: what was to be opened, and why not.
+struct OpenFailure {
+    enum Reason {
+        NoOpener,       // nothing on this system opens it (no handler on PATH)
+        OpenerFailed,   // the desktop's handler ran and gave up (its exit status)
+        Missing,        // the file to open is not there
+        CannotStart,    // the program is there but could not be started
+    } reason = NoOpener;
+    std::string target;  // the file, program or address
+    int exitStatus = 0;  // OpenerFailed: the handler's exit status
+};
+
 // A file held open with an exclusive lock for the time of one operation.
 class LockedFile {
 public:
@@ -75,8 +87,22 @@ public:
     virtual std::string SystemRoot() = 0;
 
     // Starts a program, document or URL without waiting. True when it was
-    // handed on to something that runs it; the launcher rarely looks.
+    // handed on to something that runs it; the launcher rarely looks. A
+    // document or address that cannot be opened (no handler, a handler that
+    // gives up, a missing file) and a program that cannot be started are
+    // reported to the open-failure handler, the handler's verdict later on
+    // the calling thread (the start itself never waits for it).
     virtual bool ShellExecute(const ShellRequest& request) = 0;
+
+    // Who hears of starts that did not come off (the program: a box and a
+    // log line); none by default.
+    void SetOpenFailureHandler(std::function<void(const OpenFailure&)> handler) {
+        openFailureHandler_ = std::move(handler);
+    }
+    // Tells the handler, when there is one, of a start that did not come off.
+    void ReportOpenFailure(const OpenFailure& failure) {
+        if (openFailureHandler_) openFailureHandler_(failure);
+    }
     // Executable paths (and first arguments) of the running processes.
     virtual std::vector<std::string> ProcessImages() = 0;
     // True when another running process uses the file: runs it as its
@@ -148,6 +174,7 @@ public:
     virtual void WakeWaiter();
 
 private:
+    std::function<void(const OpenFailure&)> openFailureHandler_;
     std::mutex waitMutex_;
     std::condition_variable waitWake_;
     std::uint64_t wakes_ = 0;

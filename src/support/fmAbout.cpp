@@ -16,6 +16,7 @@
 #include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/ModalRun.h"
 
 namespace quilo {
 
@@ -209,7 +210,7 @@ void TAboutForm::mouseReleaseEvent(QMouseEvent* event) {
 
 void ShowAbout(QWidget* owner, const QPixmap& backdrop) {
     TAboutForm form(owner, backdrop);
-    form.exec();
+    RunModal(form);
 }
 
 }  // namespace quilo

@@ -14,6 +14,7 @@
 #include "widgets/AnsiText.h"
 #include "widgets/Widgets.h"
 #include "widgets/WindowPlacement.h"
+#include "widgets/ModalRun.h"
 
 namespace quilo {
 
@@ -166,14 +167,14 @@ TaskDialogAnswer TTaskDialogForm::Answer() const {
 
 void QtDialogService::InfoBox(const std::string& text) {
     QMessageBox box(QMessageBox::Information, QString::fromLatin1(kApplicationTitle),
-                    DialogText(text), QMessageBox::Ok);
-    box.exec();
+                    DialogText(text), QMessageBox::Ok, FallbackOwner());
+    RunModal(box);
 }
 
 TaskDialogAnswer QtDialogService::ShowTaskDialog(const TaskDialogSpec& spec) {
     QWidget* owner = QApplication::activeWindow();
     TTaskDialogForm form(spec, owner ? owner : FallbackOwner());
-    form.exec();
+    RunModal(form);
     return form.Answer();
 }
 

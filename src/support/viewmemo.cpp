@@ -21,6 +21,7 @@
 #include "support/TextWrap.h"
 #include "support/VexFiles.h"
 #include "widgets/AnsiText.h"
+#include "widgets/ModalRun.h"
 
 namespace quilo {
 
@@ -251,7 +252,7 @@ std::unique_ptr<Tviewform> CreateTextViewer(QWidget* owner, const std::string& t
 
 void ViewText(QWidget* owner, const std::string& title, const std::string& text) {
     std::unique_ptr<Tviewform> form = CreateTextViewer(owner, title, text);
-    form->exec();
+    RunModal(*form);
 }
 
 void ViewTextFile(QWidget* owner, const std::string& title, const std::string& path) {

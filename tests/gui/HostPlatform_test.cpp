@@ -83,6 +83,60 @@ TEST_F(HostPlatformTest, MissingAndWindowsOnlyProgramsAreNotStarted) {
     EXPECT_TRUE(IsRunnableProgram(MakeRecorder("tool.exe")));
 }
 
+// Documents and addresses go to the desktop's opener, found on PATH; what it
+// answers comes back later without the window waiting: an opener that is
+// missing or fails is reported with its status, one that succeeds or is
+// still running is not. The opener is a script of the test's own.
+TEST_F(HostPlatformTest, AnOpenerThatFailsOrIsMissingIsReported) {
+    const std::string pdf = dir + "guide.pdf";
+    std::ofstream(pdf) << "%PDF-1.4\n";
+    const struct {
+        const char* what;
+        const char* opener;  // the script's body; null: no opener on PATH
+        bool reported;
+        OpenFailure::Reason reason;
+        int status;
+        const char* target;
+    } cases[] = {
+        {"the opener finds no program", "exit 3", true, OpenFailure::OpenerFailed, 3, nullptr},
+        {"no opener on PATH", nullptr, true, OpenFailure::NoOpener, 0, nullptr},
+        {"the opener succeeds", "exit 0", false, OpenFailure::NoOpener, 0, nullptr},
+        {"the opener keeps running", "/bin/sleep 3", false, OpenFailure::NoOpener, 0, nullptr},
+        {"an address", "exit 4", true, OpenFailure::OpenerFailed, 4, "https://www.marrowby.com/faq"},
+    };
+    const char* savedPath = std::getenv("PATH");
+    const std::string oldPath = savedPath ? savedPath : "";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bin = dir + "bin/";
+        fs::remove_all(bin);
+        fs::create_directories(bin);
+        if (c.opener) {
+            std::ofstream(bin + "xdg-open") << "#!/bin/sh\n" << c.opener << "\n";
+            fs::permissions(bin + "xdg-open", fs::perms::owner_all);
+        }
+        setenv("PATH", bin.c_str(), 1);
+        std::vector<OpenFailure> failures;
+        host.SetOpenFailureHandler([&](const OpenFailure& f) { failures.push_back(f); });
+        ShellRequest r;
+        r.file = c.target ? c.target : pdf;
+        host.ShellExecute(r);
+        setenv("PATH", oldPath.c_str(), 1);
+        // The verdict comes through the event loop; a success says nothing,
+        // so those cases wait the whole second.
+        for (int i = 0; i < 100 && failures.empty(); ++i) QTest::qWait(10);
+        host.SetOpenFailureHandler(nullptr);
+        if (!c.reported) {
+            EXPECT_TRUE(failures.empty());
+            continue;
+        }
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].reason, c.reason);
+        EXPECT_EQ(failures[0].exitStatus, c.status);
+        EXPECT_EQ(failures[0].target, c.target ? std::string(c.target) : pdf);
+    }
+}
+
 TEST_F(HostPlatformTest, FoldersFollowTheirEnvironmentOverrides) {
     ::setenv("QUILO_DESKTOP_DIR", (dir + "desk/").c_str(), 1);
     ::setenv("QUILO_PROGRAM_FILES_DIR", (dir + "progs").c_str(), 1);

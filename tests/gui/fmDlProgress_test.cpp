@@ -1,5 +1,5 @@
 // The download progress window under the offscreen platform: layout and
-// texts, the byte-count label's refresh rule, Pause/Resume as a nested loop,
+// texts, the byte-count label's refresh rule, Pause/Resume as a held state,
 // Cancel, the close request that cancels, the bar's colour levels, and a
 // real download through it from a local HTTPS site with a pause held in the
 // middle.
@@ -9,6 +9,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <filesystem>
 
@@ -18,6 +19,7 @@
 #include "Signing.h"
 #include "TestPlatform.h"
 #include "app/LauncherDialogs.h"
+#include "support/fmAbout.h"
 #include "config/ConfigData.h"
 #include "net/WebAccess.h"
 #include "net/fmDlProgress.h"
@@ -125,26 +127,25 @@ TEST_F(DlProgressTest, TheCountLabelMovesInFiftiethsTheBarOnEveryReport) {
     }
 }
 
+// Pause holds the download (the download reads Paused) until Resume; the
+// caption alternates; Cancel ends a pause. The buttons answer at once: no
+// loop of their own runs inside the click.
 TEST_F(DlProgressTest, PauseHoldsUntilResumeAndCancelEndsThePause) {
     form->InitProgress("t", "f", 100);
     form->Show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-    // Inside the pause the caption reads Resume; a second click resumes.
-    QString during;
-    QTimer::singleShot(50, form.get(), [&] {
-        during = ui()->btnPause->text();
-        EXPECT_TRUE(form->Paused());
-        QTest::mouseClick(ui()->btnPause, Qt::LeftButton);
-    });
-    QTest::mouseClick(ui()->btnPause, Qt::LeftButton);  // returns when resumed
-    EXPECT_EQ(during, "Resume");
+    QTest::mouseClick(ui()->btnPause, Qt::LeftButton);
+    EXPECT_TRUE(form->Paused());
+    EXPECT_EQ(ui()->btnPause->text(), "Resume");
+    QTest::mouseClick(ui()->btnPause, Qt::LeftButton);
     EXPECT_FALSE(form->Paused());
     EXPECT_EQ(ui()->btnPause->text(), "Pause");
     EXPECT_FALSE(form->Cancelled());
 
     // Pause, then Cancel: the pause ends and the download is to stop.
-    QTimer::singleShot(50, form.get(), [&] { QTest::mouseClick(ui()->btnCancel, Qt::LeftButton); });
     QTest::mouseClick(ui()->btnPause, Qt::LeftButton);
+    EXPECT_TRUE(form->Paused());
+    QTest::mouseClick(ui()->btnCancel, Qt::LeftButton);
     EXPECT_TRUE(form->Cancelled());
     EXPECT_FALSE(form->Paused());
     EXPECT_EQ(ui()->btnPause->text(), "Pause");
@@ -205,7 +206,8 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     ASSERT_TRUE(ConfigData->InternetChecks());
 
     // Once the window shows, press Pause; hold it, then Resume.
-    bool paused = false, resumed = false;
+    bool paused = false, resumed = false, stoodStill = false;
+    int heldAt = -1;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
@@ -214,11 +216,14 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
             if (!form || !form->isVisible()) continue;
             if (paused) continue;
             paused = true;
-            QTimer::singleShot(300, form, [form, &resumed] {
+            QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);
+            // Once the piece under way is in, the bar stands still until Resume.
+            QTimer::singleShot(150, form, [form, &heldAt] { heldAt = Widgets(form)->pbar->value(); });
+            QTimer::singleShot(600, form, [form, &resumed, &heldAt, &stoodStill] {
                 resumed = form->Paused();
+                stoodStill = Widgets(form)->pbar->value() == heldAt;
                 QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);
             });
-            QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);  // held here until resumed
         }
     });
     poll.start();
@@ -226,6 +231,7 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     poll.stop();
     EXPECT_TRUE(paused);
     EXPECT_TRUE(resumed);
+    EXPECT_TRUE(stoodStill);
     EXPECT_EQ(test::ReadFile(platform.Root() + "docs/marrowby/q.run"), installer);
     EXPECT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_FALSE(ProgressWindowOpen());
@@ -289,6 +295,77 @@ TEST(DlProgressRealTest, CancelWhileTheServerSendsNothingEndsTheDownloadAtOnce) 
     ResetLogging();
     SetDialogService(nullptr);
     SetDefaultWebTimeouts(saved);
+}
+
+// A box opened over the launcher during a download (About here) neither
+// stops the download nor its window: the count goes on while the box is
+// open, and Cancel in the download window ends the download there and then.
+TEST(DlProgressRealTest, ABoxOpenedDuringADownloadDoesNotStopItsProgressOrItsCancel) {
+    test::TestPlatform platform;
+    LauncherDialogs dialogs;
+    SetDialogService(&dialogs);
+    EnsureResources();
+    QWidget mainWindow;
+    mainWindow.setGeometry(60, 40, 700, 520);
+    mainWindow.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
+    const publish::KeyPair keys = publish::GenerateKeyPair();
+    const std::string installer(8 * 1024 * 1024, 'i');
+    platform.WriteFile("site/exes/mbvers.dat",
+                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
+                                             "[alerts=msgs]\r\n[end]\r\n", true));
+    platform.WriteFile("site/exes/q.run", installer);
+    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    test::MakerSite site(platform.Root() + "site");
+    // Eight seconds for the whole file: the box comes and goes well before.
+    site.Server().SetRate(1024 * 1024);
+    ResetLogging();
+    CreateConfig(platform.exePath);
+    ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
+    ASSERT_TRUE(ConfigData->InternetChecks());
+
+    bool boxOpened = false, cancelled = false, failureShown = false;
+    int before = -1, during = -1;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, &poll, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<TTaskDialogForm*>(w); box && box->isVisible()) {
+                failureShown = true;
+                box->reject();
+            }
+            auto* form = qobject_cast<TdlProgressForm*>(w);
+            if (boxOpened || !form || !form->isVisible() || Widgets(form)->pbar->value() == 0) continue;
+            boxOpened = true;
+            QPointer<TdlProgressForm> download(form);
+            QTimer::singleShot(100, &mainWindow, [&, download] { before = Widgets(download)->pbar->value(); });
+            QTimer::singleShot(900, &mainWindow, [&, download] {
+                during = Widgets(download)->pbar->value();
+                QTest::mouseClick(Widgets(download)->btnCancel, Qt::LeftButton);
+                cancelled = download->Cancelled();
+            });
+            // The box stays open a while after the Cancel, then is closed.
+            QTimer::singleShot(1400, &mainWindow, [] {
+                for (QWidget* top : QApplication::topLevelWidgets())
+                    if (auto* about = qobject_cast<TAboutForm*>(top)) about->reject();
+            });
+            ShowAbout(&mainWindow, QPixmap(QStringLiteral(":/images/backdrop.png")));
+        }
+    });
+    poll.start();
+    EXPECT_FALSE(ConfigData->GetNewVersion());
+    poll.stop();
+    EXPECT_TRUE(boxOpened);
+    EXPECT_GT(before, 0);
+    EXPECT_GT(during, before);
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(failureShown);
+    EXPECT_EQ(ConfigData->FVersions->FLastError, "Download Cancelled!");
+    EXPECT_EQ(ConfigData->FVersions->FWeb->LastResult().status, WebStatus::Cancelled);
+    EXPECT_LT(ConfigData->FVersions->FWeb->LastResult().received, installer.size());
+    FreeConfig();
+    ResetLogging();
+    SetDialogService(nullptr);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDesktopServices>
+#include <QSocketNotifier>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +16,9 @@
 #include <QStandardPaths>
 #include <QUrl>
 #include <QWindow>
+#include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <optional>
@@ -117,12 +119,44 @@ std::string HostPlatform::SystemRoot() {
     return root;
 }
 
+namespace {
+
+// Hands a document or address to the desktop's opener (xdg-open) and
+// returns at once. Its verdict comes later: an opener that is missing or
+// gives up is reported to the platform's open-failure handler on the
+// window's thread; one that goes on running (a browser it waits for) is
+// simply left to run, as is everything it started once this program ends.
+bool OpenWithDesktop(Platform& platform, const std::string& target, const std::string& shown) {
+    const int fd = posix::StartWatched({"xdg-open", target});
+    if (fd < 0) {
+        platform.ReportOpenFailure({OpenFailure::NoOpener, shown, 0});
+        return false;
+    }
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier, fd, shown, &platform] {
+        char text[16] = {};
+        const ssize_t n = read(fd, text, sizeof text - 1);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+        close(fd);
+        // No status at all: the shell that watched the opener was ended.
+        if (n <= 0) return;
+        const int status = std::atoi(text);
+        if (status == 0) return;
+        platform.ReportOpenFailure(status == 127 ? OpenFailure{OpenFailure::NoOpener, shown, 0}
+                                                 : OpenFailure{OpenFailure::OpenerFailed, shown, status});
+    });
+    return true;
+}
+
+}  // namespace
+
 bool HostPlatform::ShellExecute(const ShellRequest& request) {
     const std::string& file = request.file;
     if (file.empty()) return false;
-    if (IsUrl(file)) return QDesktopServices::openUrl(QUrl(QString::fromUtf8(file.c_str())));
-    if (LooksLikeBareHost(file))
-        return QDesktopServices::openUrl(QUrl(QString::fromUtf8(("https://" + file).c_str())));
+    if (IsUrl(file)) return OpenWithDesktop(*this, file, file);
+    if (LooksLikeBareHost(file)) return OpenWithDesktop(*this, "https://" + file, file);
 
     QString path = QString::fromLocal8Bit(file.c_str());
     if (!QFileInfo(path).isAbsolute()) {
@@ -131,6 +165,8 @@ bool HostPlatform::ShellExecute(const ShellRequest& request) {
         path = found;
     }
     QFileInfo info(path);
+    // Only tried (the PDF viewer beside the manuals): its callers say what
+    // is missing.
     if (!info.exists()) return false;
 
     // An argument list given whole, or the parameter string split as
@@ -146,11 +182,14 @@ bool HostPlatform::ShellExecute(const ShellRequest& request) {
             args.prepend(path);
             return QProcess::startDetached(QStringLiteral("wine"), args, workDir);
         }
-        return QProcess::startDetached(path, args, workDir);
+        if (QProcess::startDetached(path, args, workDir)) return true;
+        ReportOpenFailure({OpenFailure::CannotStart, file, 0});
+        return false;
     }
     if (StartsWithMagic(file, "MZ", 2)) return false;  // a Windows program that cannot run here
     // A document: the desktop's default handler opens it.
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.absoluteFilePath()));
+    const std::string absolute = info.absoluteFilePath().toLocal8Bit().toStdString();
+    return OpenWithDesktop(*this, absolute, absolute);
 }
 
 std::vector<std::string> HostPlatform::ProcessImages() { return posix::ProcessImages(); }

@@ -11,6 +11,7 @@
 #include <malloc.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -377,6 +378,45 @@ void UnloadSharedLibrary(void* library) {
     // linked to stay once loaded (OpenSSL's are) keep their mappings, but
     // give back the memory of their code and constants.
     ReleaseReadOnlyPagesOfAllBut(before);
+}
+
+int StartWatched(const std::vector<std::string>& argv) {
+    if (argv.empty()) return -1;
+    // Everything the children use is made before they are: between fork
+    // and exec only async-signal-safe calls run.
+    static const char kScript[] = "\"$@\" 3>&-; echo $? >&3";
+    std::vector<const char*> args = {"sh", "-c", kScript, "sh"};
+    for (const std::string& a : argv) args.push_back(a.c_str());
+    args.push_back(nullptr);
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    const pid_t child = fork();
+    if (child < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        return -1;
+    }
+    if (child == 0) {
+        // The child only parts the grandchild from this process: the
+        // grandchild, in a session of its own, runs the program under a
+        // shell that writes its status to descriptor 3.
+        setsid();
+        const pid_t grandchild = fork();
+        if (grandchild != 0) _exit(grandchild < 0 ? 1 : 0);
+        if (fds[1] == 3 ? fcntl(3, F_SETFD, 0) < 0 : dup2(fds[1], 3) < 0) _exit(127);
+        execv("/bin/sh", const_cast<char* const*>(args.data()));
+        _exit(127);
+    }
+    close(fds[1]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        close(fds[0]);
+        return -1;
+    }
+    fcntl(fds[0], F_SETFL, fcntl(fds[0], F_GETFL) | O_NONBLOCK);
+    return fds[0];
 }
 
 }  // namespace quilo::posix

@@ -32,4 +32,11 @@ void* LoadSharedLibrary(const std::string& name);
 void* SharedLibrarySymbol(void* library, const char* name);
 void UnloadSharedLibrary(void* library);
 
+// Starts a program (looked up on PATH) with its arguments, on its own: it
+// is not this process's child and goes on when this process ends. Gives the
+// reading end of a pipe (non-blocking, closed on exec) on which its exit
+// status arrives as decimal text when it has ended (127: it could not be
+// run), or -1 when nothing could be started.
+int StartWatched(const std::vector<std::string>& argv);
+
 }  // namespace quilo::posix
