@@ -414,40 +414,110 @@ unpack() {
   : >"$WORK/record" || refuse 7 "cannot write in \"$WORK\""
 }
 
-# record <kind> <path>: one line of the manifest for a file put in place:
-# kind, SHA-256 of the file as installed, path (relative to the folder for
-# "file" and "default", absolute for the desktop files).
+# record <kind> <path> [<file>]: one line of the manifest for a file put in
+# place: kind, SHA-256 of the file as installed (read from <file> when
+# given, the name it has in the folder entered), path (relative to the
+# folder for "file" and "default", absolute for the desktop files).
 record() {
-  rec_file=$2
-  case "$rec_file" in /*) ;; *) rec_file=$TARGET/$2 ;; esac
+  rec_file=${3:-$2}
+  case "$rec_file" in /* | ./*) ;; *) rec_file=$TARGET/$2 ;; esac
   rec_sum=$(sha256sum <"$rec_file" | cut -d ' ' -f 1)
   printf '%s\t%s\t%s\n' "$1" "$rec_sum" "$2" >>"$WORK/record"
 }
 
+# inside_here: true when the working folder, links resolved, is the
+# installation folder or lies inside it (whole path components).
+inside_here() {
+  ih_dir=$(pwd -P) || return 1
+  case "$ih_dir/" in "$TARGET"/*) return 0 ;; esac
+  return 1
+}
+
+# enter_folder <folder relative to TARGET> [make]: enters the folder with
+# its links resolved and checks that it lies inside the installation; with
+# "make", one part at a time, a missing part made first in the folder just
+# checked. The moves and removals that follow name "./<file>" from the
+# folder entered: a folder swapped for a link after the check can then only
+# lead them into itself, never outside. Returns 1 when a part cannot be
+# made or entered, 2 when the folder leads outside.
+enter_folder() {
+  case "/$1/" in */../*) return 2 ;; esac
+  if [ "${2:-}" != make ]; then
+    cd -P -- "$TARGET/$1" 2>/dev/null || return 1
+    inside_here || return 2
+    return 0
+  fi
+  cd -P -- "${TARGET:-/}" 2>/dev/null || return 1
+  ef_rest=$1
+  while [ -n "$ef_rest" ]; do
+    ef_part=${ef_rest%%/*}
+    case "$ef_rest" in */*) ef_rest=${ef_rest#*/} ;; *) ef_rest="" ;; esac
+    case "$ef_part" in '' | .) continue ;; esac
+    if [ ! -e "./$ef_part" ] && [ ! -L "./$ef_part" ]; then
+      mkdir -- "./$ef_part" 2>/dev/null || return 1
+    fi
+    cd -P -- "./$ef_part" 2>/dev/null || return 1
+    inside_here || return 2
+  done
+  return 0
+}
+
+# folder_empty: true when the working folder holds nothing (checked without
+# starting a program).
+folder_empty() {
+  for fe_entry in ./* ./.[!.]* ./..?*; do
+    { [ -e "$fe_entry" ] || [ -L "$fe_entry" ]; } && return 1
+  done
+  return 0
+}
+
+# remove_empty_folders: removes the folder entered and its parents while
+# they are empty, up to the installation folder (which stays). Each goes by
+# its name from its parent, entered with links resolved and checked again,
+# so no folder outside the installation is removed.
+remove_empty_folders() {
+  while folder_empty; do
+    re_here=$(pwd -P) || break
+    [ "$re_here" = "${TARGET:-/}" ] && break
+    re_name=${re_here##*/}
+    cd -P .. 2>/dev/null || break
+    re_parent=$(pwd -P) || break
+    case "$re_parent/" in "$TARGET"/*) ;; *) break ;; esac
+    [ "${re_parent%/}/$re_name" = "$re_here" ] || break
+    rmdir -- "./$re_name" 2>/dev/null || break
+  done
+}
+
 # place <relative path> <mode>: moves WORK/<part>/<path> to TARGET/<path>.
 # mode "replace" puts it there in every case, "default" only when nothing of
-# that name exists.
+# that name exists. The move is made from inside the file's folder, entered
+# and checked (enter_folder).
 place() {
   rel=$1
   mode=$2
   part=files
   [ "$mode" = default ] && part=defaults
-  dest="$TARGET/$rel"
-  destdir=$(dirname "$dest")
-  if [ ! -d "$destdir" ]; then
-    mkdir -p "$destdir" 2>/dev/null || refuse 7 "cannot make the folder \"$destdir\""
-  fi
-  if [ "$mode" = default ] && { [ -e "$dest" ] || [ -L "$dest" ]; }; then
+  name=${rel##*/}
+  case "$rel" in */*) reldir=${rel%/*} ;; *) reldir=. ;; esac
+  enter_folder "$reldir" make
+  case $? in
+    0) ;;
+    2) cd / && refuse 3 "\"$TARGET/$reldir\" leads outside \"${TARGET:-/}\" (a symbolic link); the installation is incomplete (remove the link and start the installer again)" ;;
+    *) cd / && refuse 7 "cannot make the folder \"$TARGET/$reldir\"" ;;
+  esac
+  if [ "$mode" = default ] && { [ -e "./$name" ] || [ -L "./$name" ]; }; then
     log "kept $rel (already there)"
+    cd /
     return 0
   fi
-  if [ -d "$dest" ]; then refuse 7 "\"$dest\" is a folder; a file of that name cannot be installed"; fi
+  if [ -d "./$name" ]; then cd / && refuse 7 "\"$TARGET/$rel\" is a folder; a file of that name cannot be installed"; fi
   verb=added
-  { [ -e "$dest" ] || [ -L "$dest" ]; } && verb=replaced
+  { [ -e "./$name" ] || [ -L "./$name" ]; } && verb=replaced
   # Same file system, so this is a rename: the old file or the new one.
-  mv -fT "$WORK/$part/$rel" "$dest" 2>/dev/null || refuse 7 "cannot put \"$rel\" in place"
+  mv -fT -- "$WORK/$part/$rel" "./$name" 2>/dev/null || { cd / && refuse 7 "cannot put \"$rel\" in place"; }
   log "$verb $rel"
-  if [ "$mode" = default ]; then record default "$rel"; else record file "$rel"; fi
+  if [ "$mode" = default ]; then record default "$rel" "./$name"; else record file "$rel" "./$name"; fi
+  cd /
 }
 
 # Lists the files of WORK/<part>, relative to it, the program last so a
@@ -754,11 +824,15 @@ uninstall() {
         esac
         case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
         # The folders on the way may be links: the file goes only when its
-        # folder, links resolved, is the installation folder or inside it.
-        if ! file=$(resolved_inside "$TARGET/$path"); then
+        # folder, links resolved, is the installation folder or inside it,
+        # and it goes by its name from inside that folder.
+        case "$path" in */*) pdir=${path%/*} ;; *) pdir=. ;; esac
+        if ! enter_folder "$pdir"; then
+          cd /
           log "skipped $path (outside the folder)"
           continue
-        fi ;;
+        fi
+        file=./${path##*/} ;;
       entry | icon | shortcut)
         if ! desktop_place "$kind" "$path"; then
           log "skipped $path (not where the installer puts the $kind)"
@@ -777,16 +851,16 @@ uninstall() {
       kept="$kept $path"
       continue
     fi
-    rm -f -- "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
+    rm -f -- "$file" 2>/dev/null || { cd / && refuse 7 "cannot remove \"$path\""; }
     removed=$((removed + 1))
     log "removed $path"
     # Folders of the installation that are now empty go too.
     case "$kind" in
-      file | default)
-        d=$(dirname -- "$file")
-        while [ "$d" != "$TARGET" ] && rmdir -- "$d" 2>/dev/null; do d=$(dirname -- "$d"); done ;;
+      file | default) remove_empty_folders ;;
     esac
+    cd /
   done 3<"$manifest"
+  cd /
   rm -f "$manifest"
   log "removed $removed files; done"
   say "removed $removed files of the Quillon Start Program from ${TARGET:-/}"
