@@ -26,7 +26,8 @@
 #   5. on a first install (the folder held no launcher), with --install, or
 #      when an earlier install left its manifest: writes the desktop entry
 #      (${XDG_DATA_HOME:-~/.local/share}/applications/quillon-quilo.desktop)
-#      and its icon in the hicolor theme, with --desktop-shortcut a shortcut
+#      and its icons in the hicolor theme (the sizes of the payload), with
+#      --desktop-shortcut a shortcut
 #      in the desktop folder ($QUILO_DESKTOP_DIR or the XDG desktop folder),
 #      and last the manifest <folder>/.quilo-install-manifest, the list of
 #      everything it put in place, which --uninstall reads. An upgrade of a
@@ -38,8 +39,8 @@
 #
 # --uninstall removes what the manifest lists: the program files, a default
 # file only while it is as installed (a dosbox.conf the user changed stays),
-# the desktop entry, icon and shortcut, the folders that are then empty, and
-# the manifest. It removes only regular files whose folder, links resolved,
+# the desktop entry, icons and shortcut, the folders that are then empty
+# (of the icon theme only those the install made), and the manifest. It removes only regular files whose folder, links resolved,
 # lies inside <folder>, and desktop files only at the places the installer
 # writes them; other entries are skipped and logged. quilo.ini, quilo.log,
 # messages/ and every other file stay.
@@ -82,6 +83,7 @@ LOG=""       # the log file, once known
 WORK=""      # the temporary folder inside TARGET, removed on exit
 CREATED=""   # the folder this run made (the topmost one), removed on failure
 NEW_OUTSIDE=""  # the desktop files this run added, one a line, removed on failure
+NEW_FOLDERS=""  # the icon theme folders this run made, deepest first, removed on failure
 COMMITTED=0  # 1 once the manifest is written: nothing is rolled back after it
 
 # --- messages -------------------------------------------------------------
@@ -130,6 +132,12 @@ rollback() {
       [ -n "$f" ] && rm -f "$f"
     done
     NEW_OUTSIDE=""
+  fi
+  if [ -n "$NEW_FOLDERS" ]; then
+    printf '%s\n' "$NEW_FOLDERS" | while IFS= read -r f; do
+      [ -n "$f" ] && rmdir -- "$f" 2>/dev/null
+    done
+    NEW_FOLDERS=""
   fi
   if [ -n "$CREATED" ] && [ -d "$CREATED" ]; then
     rm -rf "$CREATED"
@@ -618,9 +626,26 @@ entry_text() {
   # The launcher's X11 window class; under Wayland its app id is the entry's
   # own name, so desktops match the window to this entry either way.
   printf 'StartupWMClass=quilo\n'
+  # The desktop shows that the program is starting until its window maps.
+  printf 'StartupNotify=true\n'
   printf 'Terminal=false\n'
   printf 'Categories=Utility;\n'
   printf 'Keywords=Quillon;lottery;DOSBox;\n'
+}
+
+# missing_folders <folder> <root>: the folders from <root> (itself
+# included) down to <folder> that do not exist yet, one a line, the topmost
+# first.
+missing_folders() {
+  mf_dir=$1
+  mf_list=""
+  while [ ! -e "$mf_dir" ] && [ ! -L "$mf_dir" ]; do
+    case "$mf_dir/" in "$2"/*) ;; *) break ;; esac
+    mf_list="$mf_dir
+$mf_list"
+    mf_dir=$(dirname -- "$mf_dir")
+  done
+  printf '%s' "$mf_list"
 }
 
 # put_outside <source file> <destination> <mode> <kind>: puts a desktop file
@@ -660,6 +685,18 @@ install_desktop_files() {
     for icon in "$WORK"/desktop/icons/*/"$APP_ID".png; do
       [ -f "$icon" ] || continue
       size=$(basename "$(dirname "$icon")")
+      # The folders of the icon theme made for it are recorded, so that
+      # the uninstall removes them again once they are empty (and a failed
+      # first install at once).
+      made=$(missing_folders "$dh/icons/hicolor/$size/apps" "$dh/icons")
+      while IFS= read -r f; do
+        [ -n "$f" ] || continue
+        printf 'iconfolder\t-\t%s\n' "$f" >>"$WORK/record"
+        NEW_FOLDERS="$f
+$NEW_FOLDERS"
+      done <<EOF
+$made
+EOF
       put_outside "$icon" "$dh/icons/hicolor/$size/apps/$APP_ID.png" 644 icon
     done
   fi
@@ -783,7 +820,8 @@ resolved_inside() {
 }
 
 # desktop_place <kind> <path>: true when path is exactly where install_desktop_files
-# writes a desktop file of that kind (entry, icon or shortcut).
+# writes a desktop file of that kind (entry, icon or shortcut) or makes a
+# folder of the icon theme (iconfolder).
 desktop_place() {
   dp_home=$(data_home)
   case "$1" in
@@ -794,6 +832,13 @@ desktop_place() {
       dp_size=${dp_size%"/apps/$APP_ID.png"}
       case "$dp_size" in '' | . | .. | */*) return 1 ;; esac
       [ "$2" = "$dp_home/icons/hicolor/$dp_size/apps/$APP_ID.png" ] ;;
+    iconfolder)
+      case "$2" in "$dp_home/icons" | "$dp_home/icons/hicolor") return 0 ;; esac
+      case "$2" in "$dp_home/icons/hicolor/"*) ;; *) return 1 ;; esac
+      dp_size=${2#"$dp_home/icons/hicolor/"}
+      dp_size=${dp_size%/apps}
+      case "$dp_size" in '' | . | .. | */*) return 1 ;; esac
+      [ "$2" = "$dp_home/icons/hicolor/$dp_size" ] || [ "$2" = "$dp_home/icons/hicolor/$dp_size/apps" ] ;;
     *) return 1 ;;
   esac
 }
@@ -810,6 +855,7 @@ uninstall() {
   removed=0
   kept=""
   made_folder=""
+  icon_folders=""
   # Descriptor 3: the loop's own commands may read standard input. Anyone
   # who can write the folder can write the manifest: an entry is removed
   # only where this installer puts such a file, and only when it is a
@@ -818,6 +864,15 @@ uninstall() {
     case "$kind" in '' | '#'*) continue ;; esac
     case "$kind" in
       folder) made_folder=$path; continue ;;
+      iconfolder)
+        # Removed after the icons, deepest first, when empty.
+        if desktop_place iconfolder "$path"; then
+          icon_folders="$icon_folders
+$path"
+        else
+          log "skipped $path (not where the installer makes a folder of icons)"
+        fi
+        continue ;;
       file | default)
         case "$path" in
           /* | '') log "skipped $path (not a path inside the folder)"; continue ;;
@@ -861,6 +916,12 @@ uninstall() {
     cd /
   done 3<"$manifest"
   cd /
+  # The icon theme's folders this installer made go once empty (rmdir
+  # removes nothing else, and no link), the deepest first.
+  printf '%s\n' "$icon_folders" | awk 'NF { print length($0) "\t" $0 }' | sort -rn | cut -f 2- |
+    while IFS= read -r f; do
+      if rmdir -- "$f" 2>/dev/null; then log "removed the folder $f"; fi
+    done
   rm -f "$manifest"
   log "removed $removed files; done"
   say "removed $removed files of the Quillon Start Program from ${TARGET:-/}"
