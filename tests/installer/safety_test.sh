@@ -198,22 +198,28 @@ RACE_FILES=300
 
 # start_swapper <folder> <outside> <wait for>: <folder>/swap becomes a link
 # to <outside>, exchanged with <folder>/sub once <wait for> exists; its pid
-# goes to SWAPPER, its count to <folder>.swaps.
+# goes to SWAPPER, its count to <folder>.swaps. Returns once it runs.
 start_swapper() {
   ln -s "$2" "$1/swap"
   python3 "$SWAP" "$1/sub" "$1/swap" "$1.stop" 60 "$3" >"$1.swaps" 2>&1 &
   SWAPPER=$!
   PIDS+=("$SWAPPER")
+  local _
+  for _ in $(seq 100); do
+    [ -e "$1.stop.ready" ] && return 0
+    sleep 0.1
+  done
+  fail "the swapper did not start: $(cat "$1.swaps")"
 }
 
-# stop_swapper <folder>: ends the exchanges; fails the case when the
-# swapper failed or made too few exchanges to race anything.
+# stop_swapper <folder> <least>: ends the exchanges; fails the case when
+# the swapper failed or made fewer than <least> exchanges (nothing raced).
 stop_swapper() {
   touch "$1.stop"
   wait "$SWAPPER" || fail "the swapper failed: $(cat "$1.swaps")"
   local swaps
   swaps=$(head -n 1 "$1.swaps")
-  [ "${swaps:-0}" -ge 100 ] 2>/dev/null || fail "only ${swaps:-no} exchanges were made: nothing was raced"
+  [ "${swaps:-0}" -ge "$2" ] 2>/dev/null || fail "only ${swaps:-no} exchanges were made: nothing was raced"
 }
 
 # expect_outside_untouched <outside>: the RACE_FILES files outside are all
@@ -240,7 +246,8 @@ case_uninstall_while_a_folder_is_swapped() {
   start_swapper "$d" "$out" "$d"
   "$RUN" --uninstall "/dir=$d" >"$TMP/race-un.out" 2>&1
   rc=$?
-  stop_swapper "$d"
+  # The exchanges run through the whole uninstall.
+  stop_swapper "$d" 100
   [ $rc -eq 0 ] || fail "uninstall: exit $rc: $(cat "$TMP/race-un.out")"
   expect_outside_untouched "$out"
 }
@@ -261,7 +268,9 @@ case_install_while_a_folder_is_swapped() {
   start_swapper "$d" "$out" "$d/aaa-first.txt"
   QUILO_SETUP_NO_START=1 "$run" "/dir=$d" >"$TMP/race-in.out" 2>&1
   rc=$?
-  stop_swapper "$d"
+  # The install is refused at the first exchange it meets, which may come
+  # soon after the exchanges start.
+  stop_swapper "$d" 1
   # Done when no exchange fell on a check; otherwise refused as leading
   # outside. Either way nothing outside changed.
   case $rc in

@@ -6,9 +6,10 @@ one of the two names is the folder and the other the link.
 
     swap_folders.py <name a> <name b> <stop file> <seconds> [<wait for>]
 
-Starts when <wait for> exists (at once without it), and stops when <stop
-file> exists or after <seconds>, whichever comes first. Prints the number of
-exchanges made; exits 1 when an exchange fails."""
+Makes <stop file>.ready once it runs, starts when <wait for> exists (at
+once without it), and stops when <stop file> exists or after <seconds>,
+whichever comes first. Prints the number of exchanges made; exits 1 when an
+exchange fails."""
 import ctypes
 import os
 import sys
@@ -25,6 +26,7 @@ def main():
     renameat2 = libc.renameat2
     renameat2.argtypes = [ctypes.c_int, ctypes.c_char_p, ctypes.c_int, ctypes.c_char_p, ctypes.c_uint]
     end = time.monotonic() + seconds
+    open(stop + ".ready", "w").close()
     while wait_for and not os.path.lexists(wait_for):
         if os.path.exists(stop) or time.monotonic() > end:
             print(0)
