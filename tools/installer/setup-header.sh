@@ -40,9 +40,11 @@
 # --uninstall removes what the manifest lists: the program files, a default
 # file only while it is as installed (a dosbox.conf the user changed stays),
 # the desktop entry, icons and shortcut, the folders that are then empty
-# (of the icon theme only those the install made), and the manifest. It removes only regular files whose folder, links resolved,
-# lies inside <folder>, and desktop files only at the places the installer
-# writes them; other entries are skipped and logged. quilo.ini, quilo.log,
+# (of the icon theme only those the install made), and the manifest. It
+# removes only regular files whose folder, links resolved, lies inside
+# <folder> (each by its name from inside that folder, entered and checked),
+# and desktop files only at the places the installer writes them; other
+# entries are skipped and logged. quilo.ini, quilo.log,
 # messages/ and every other file stay.
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
