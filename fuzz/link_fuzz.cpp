@@ -12,7 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::EnsurePlatform();
     const std::string url(reinterpret_cast<const char*>(data), size);
     const std::string open = LinkToOpen(url);
-    // Whatever is handed on passes the check itself.
+    // Whatever is handed on passes the check itself, and its host is
+    // already in the form it is handed on in.
     if (!open.empty() && !IsLinkSafeToOpen(open)) __builtin_trap();
+    if (!open.empty() && LinkWithAsciiHost(open) != open) __builtin_trap();
+    // The tip pane hands on any link in its host's ASCII form.
+    const std::string tip = LinkWithAsciiHost(url);
+    if (LinkWithAsciiHost(tip) != tip) __builtin_trap();
     return 0;
 }

@@ -25,6 +25,7 @@
 #include "net/fmDlProgress.h"
 #include "platform/Platform.h"
 #include "support/ContactInfo.h"
+#include "support/LinkCheck.h"
 #include "support/MessageBoxes.h"
 #include "support/VexFiles.h"
 #include "support/fmAbout.h"
@@ -344,7 +345,8 @@ bool TMainForm::webBeforeNavigate2(const QString& url) {
         case TipNavigation::OpenInShell: {
             ShellRequest r;
             r.verb = "open";
-            r.file = url.toStdString();
+            // A host that mixes scripts opens in its ASCII form.
+            r.file = LinkWithAsciiHost(url.toStdString());
             ThePlatform().ShellExecute(r);
             return false;
         }

@@ -142,8 +142,8 @@ std::string LinkToOpen(const std::string& url) {
     const std::string lower = LowerCase(url);
     for (const char* scheme : {"http://", "https://", "mailto:"})
         if (lower.rfind(scheme, 0) == 0 && lower.size() > std::char_traits<char>::length(scheme))
-            return url;
-    if (lower.rfind("www.", 0) == 0 && lower.size() > 4) return "http://" + url;
+            return LinkWithAsciiHost(url);
+    if (lower.rfind("www.", 0) == 0 && lower.size() > 4) return LinkWithAsciiHost("http://" + url);
     return "";
 }
 

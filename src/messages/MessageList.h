@@ -70,7 +70,8 @@ std::string DeleteHint(const std::string& path);
 // other scheme and for links IsLinkSafeToOpen refuses (blanks, mail
 // attachments), which the viewer refuses. The text area detects "www." links
 // without a scheme, which the Windows shell opens as web pages; the desktop's
-// handlers need a scheme, so the one the Windows shell assumes is added.
+// handlers need a scheme, so the one the Windows shell assumes is added. A
+// host that mixes scripts is handed on in its ASCII form (LinkWithAsciiHost).
 std::string LinkToOpen(const std::string& url);
 
 // The list of one viewer opening and the message it shows.

@@ -2,9 +2,7 @@
 #include "messages/RichEditURL.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QBuffer>
 #include <QImage>
-#include <QImageReader>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,8 +22,6 @@ namespace quilo {
 
 namespace {
 
-// Pictures are drawn at most this many pixels wide or high.
-constexpr int kMaxPicturePixels = 4096;
 // Links are drawn as the rich-edit control draws them: blue, underlined.
 const QColor kLinkColor(0, 0, 255);
 
@@ -41,9 +37,6 @@ Qt::Alignment AlignmentOf(RtfAlign a) {
 
 QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
 
-// Pixels of a length in twips at 96 dots per inch.
-int TwipsToPixels(int twips) { return (twips + 7) / 15; }
-
 const QChar kZeroWidthSpace(0x200B);
 
 // What goes into the text area at once when a message is shown, and in
@@ -55,9 +48,6 @@ constexpr std::chrono::milliseconds kStepBudget(25);
 
 // The bytes of a run's text converted at a time.
 constexpr std::size_t kRunSlice = 1u << 16;
-
-// A picture of no known size is framed an inch square.
-constexpr int kUnknownPicturePixels = 96;
 
 // The look to fall back on when a font's face is not installed.
 QFont::StyleHint StyleHintOf(RtfFontFamily family) {
@@ -72,17 +62,6 @@ QFont::StyleHint StyleHintOf(RtfFontFamily family) {
         case RtfFontFamily::Bidi: break;
     }
     return QFont::AnyStyle;
-}
-
-// The size a picture is shown at: its goal size scaled, else its own.
-QSize ShownSize(const RtfPicture& pic, QSize own) {
-    int w = pic.goalWidthTwips > 0 ? TwipsToPixels(pic.goalWidthTwips) : own.width();
-    int h = pic.goalHeightTwips > 0 ? TwipsToPixels(pic.goalHeightTwips) : own.height();
-    w = std::clamp(int(std::min<long long>(1LL * w * pic.scaleX / 100, kMaxPicturePixels)), 1,
-                   kMaxPicturePixels);
-    h = std::clamp(int(std::min<long long>(1LL * h * pic.scaleY / 100, kMaxPicturePixels)), 1,
-                   kMaxPicturePixels);
-    return QSize(w, h);
 }
 
 }  // namespace
@@ -292,48 +271,6 @@ QTextTable* InsertTable(QTextCursor& c, const RtfTable& rtf) {
     return table;
 }
 
-// Decodes the pictures of one message within its pixel budget.
-class PictureDecoder {
-public:
-    // The picture decoded at its shown size (times the screen's pixel
-    // ratio); a null image when it must be framed instead. shown receives
-    // the size it is shown at either way.
-    QImage Decode(const RtfPicture& pic, qreal pixelRatio, QSize& shown) {
-        if (pic.kind == RtfPictureKind::Placeholder || pic.data.empty()) {
-            shown = ShownSize(pic, QSize(kUnknownPicturePixels, kUnknownPicturePixels));
-            return QImage();
-        }
-        QByteArray bytes = QByteArray::fromRawData(pic.data.data(), qsizetype(pic.data.size()));
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, pic.kind == RtfPictureKind::Png ? "png" : "jpeg");
-        const QSize own = reader.size();
-        if (!own.isValid() || own.isEmpty()) {
-            shown = ShownSize(pic, QSize(kUnknownPicturePixels, kUnknownPicturePixels));
-            return QImage();
-        }
-        shown = ShownSize(pic, own);
-        // Never larger than the picture itself.
-        const QSize target(std::min(own.width(), std::max(1, int(shown.width() * pixelRatio))),
-                           std::min(own.height(), std::max(1, int(shown.height() * pixelRatio))));
-        // PNG decodes whole before it is scaled; JPEG decodes at a fraction
-        // of its size no smaller than the target (at most twice each way).
-        const long long whole = 1LL * own.width() * own.height();
-        const long long cost = pic.kind == RtfPictureKind::Jpeg
-                                   ? std::min(whole, 4LL * target.width() * target.height())
-                                   : whole;
-        if (cost > kMessagePicturePixels - used_) return QImage();
-        if (target != own) reader.setScaledSize(target);
-        QImage image = reader.read();
-        if (image.isNull()) return QImage();
-        used_ += cost;
-        return image;
-    }
-
-private:
-    long long used_ = 0;
-};
-
 }  // namespace
 
 TRichEditURL::TRichEditURL(QWidget* parent) : QTextBrowser(parent), buildTimer_(new QTimer(this)) {
@@ -478,8 +415,9 @@ private:
             }
             if (run.picture >= 0) {
                 const RtfPicture& pic = doc_.pictures[std::size_t(run.picture)];
-                QSize shown;
-                QImage image = pictures_.Decode(pic, pixelRatio_, shown);
+                PictureDecoder::Result decoded = pictures_.Decode(pic, pixelRatio_);
+                const QSize shown = decoded.shown;
+                QImage image = std::move(decoded.image);
                 if (image.isNull()) {
                     QTextCharFormat frame = f;
                     frame.setObjectType(kPicturePlaceholderObject);

@@ -4,10 +4,10 @@
 // (a HYPERLINK field or an address found in the text) with OnURLClick. It
 // never follows a link itself.
 //
-// Pictures are decoded at the size they are shown, and all pictures of one
-// message together decode at most kMessagePicturePixels pixels; a picture
-// beyond that, one that cannot be decoded and one the reader keeps only by
-// its size (a metafile) are drawn as a framed placeholder of their size.
+// Pictures are decoded at the size they are shown within the message's
+// budget (PictureDecoder); a picture beyond it, one that cannot be decoded
+// and one the reader keeps only by its size (a metafile) are drawn as a
+// framed placeholder of their size.
 //
 // A word longer than a line breaks anywhere near the line's end, as in a
 // rich edit control, and very long paragraphs are laid out piece by piece
@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "messages/PictureDecoder.h"
 #include "messages/RtfReader.h"
 
 class QTimer;
@@ -27,8 +28,6 @@ namespace quilo {
 
 class DocumentBuilder;
 
-// The pixels all pictures of one message may decode to (4 bytes each).
-inline constexpr long long kMessagePicturePixels = 40LL * 1000 * 1000;
 // The object type of a picture placeholder in the text area's document, and
 // the properties that hold its size in pixels.
 inline constexpr int kPicturePlaceholderObject = QTextFormat::UserObject + 1;

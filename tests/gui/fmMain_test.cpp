@@ -221,6 +221,13 @@ TEST_F(MainWindowTest, LinksInATipGoToTheShellOrAreRefused) {
     std::string log = ReadFile(platform.Root() + "qv/quilo.log");
     EXPECT_NE(log.find("Refused a link from a tip: file:///etc/passwd"), std::string::npos);
 
+    // A host that mixes scripts (a Cyrillic a among Latin letters) opens in
+    // its ASCII form; a link holding a no-break space is refused.
+    emit web->anchorClicked(QUrl(QString::fromUtf8("https://\xD0\xB0pple.com/x")));
+    emit web->anchorClicked(QUrl(QString::fromUtf8("https://www.example.com/\xC2\xA0x")));
+    ASSERT_EQ(platform.shellCalls.size(), 2u);
+    EXPECT_EQ(platform.shellCalls[1].file, "https://xn--pple-43d.com/x");
+
     // The current tip itself is let through.
     EXPECT_TRUE(web->Navigate(QUrl::fromLocalFile(form->CurrentTip()).toString()));
 }

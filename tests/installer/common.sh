@@ -20,6 +20,7 @@ unset QUILO_PROGRAM_FILES_DIR
 mkdir -p "$HOME"
 ENTRY="$XDG_DATA_HOME/applications/quillon-quilo.desktop"
 ICON="$XDG_DATA_HOME/icons/hicolor/64x64/apps/quillon-quilo.png"
+ICONS_DIR="$XDG_DATA_HOME/icons"
 SHORTCUT="$QUILO_DESKTOP_DIR/quillon-quilo.desktop"
 PIDS=()
 MOUNTS=()
@@ -48,8 +49,12 @@ printf 'History up to 3.57.0.1\r\n' >"$P/files/quilover.txt"
 echo '<html>new tip</html>' >"$P/files/tips/tip0001.htm"
 echo 'new manual' >"$P/files/manuals/quilo.pdf"
 echo '[sdl]' >"$P/defaults/dosbox.conf"
-mkdir -p "$P/desktop/icons/64x64"
-cp "$HERE/../../resources/images/quilo.png" "$P/desktop/icons/64x64/quillon-quilo.png"
+# The icon at the sizes the build makes (the same picture will do here).
+ICON_SIZES="16 32 48 64 128 256"
+for size in $ICON_SIZES; do
+  mkdir -p "$P/desktop/icons/${size}x$size"
+  cp "$HERE/../../resources/images/quilo.png" "$P/desktop/icons/${size}x$size/quillon-quilo.png"
+done
 RUN="$TMP/quilo-setup-3.57.0.1.run"
 if ! bash "$MAKE" "$P" 3.57.0.1 "$RUN" 2>"$TMP/make.err"; then
   cat "$TMP/make.err" >&2

@@ -55,8 +55,13 @@ expect_entry_for() {  # expect_entry_for <folder>
   [ ! -s "$TMP/validate.out" ] || fail "desktop-file-validate says: $(cat "$TMP/validate.out")"
   expect_grep "$ENTRY" 'Icon=quillon-quilo'
   expect_grep "$ENTRY" 'StartupWMClass=quilo'
+  expect_grep "$ENTRY" 'StartupNotify=true'
   expect_grep "$ENTRY" 'Name=Quillon Start Program'
-  expect_same "$ICON" "$P/desktop/icons/64x64/quillon-quilo.png"
+  local size
+  for size in $ICON_SIZES; do
+    expect_same "$ICONS_DIR/hicolor/${size}x$size/apps/quillon-quilo.png" \
+      "$P/desktop/icons/${size}x$size/quillon-quilo.png"
+  done
   expect_grep "$1/$MANIFEST" "$ENTRY"
 }
 
@@ -78,7 +83,10 @@ expect_entry_starts() {  # expect_entry_starts <folder>
 expect_nothing_installed() {  # expect_nothing_installed <folder that must not exist>
   [ ! -e "$1" ] || fail "$1 was left behind"
   [ ! -e "$ENTRY" ] || fail "the desktop entry was left behind"
-  [ ! -e "$ICON" ] || fail "the icon was left behind"
+  local size
+  for size in $ICON_SIZES; do
+    [ ! -e "$ICONS_DIR/hicolor/${size}x$size/apps/quillon-quilo.png" ] || fail "the ${size}x$size icon was left behind"
+  done
   [ ! -e "$SHORTCUT" ] || fail "the shortcut was left behind"
 }
 
@@ -106,6 +114,35 @@ case_first_install_into_home_qv() {
   expect_grep "$TMP/first.out" "removed the folder $d"
   expect_nothing_installed "$d"
   [ -d "$XDG_DATA_HOME/applications" ] || fail "the applications folder itself was removed"
+  # The icon theme's folders it made went with the icons.
+  [ ! -e "$ICONS_DIR" ] || fail "icon folders were left: $(find "$ICONS_DIR")"
+}
+
+# Icon theme folders that were there before the install stay, with what
+# other programs put there; those the install made go when it is removed,
+# and a manifest line naming another folder removes nothing.
+case_icon_folders_of_others_stay() {
+  local d="$TMP/icons/qv" other="$ICONS_DIR/hicolor/48x48/apps/other-program.png" rc
+  mkdir -p "$(dirname "$other")" "$ICONS_DIR/hicolor/32x32/apps" "$TMP/icons/empty"
+  echo 'icon of another program' >"$other"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >"$TMP/icons.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "install: exit $rc: $(cat "$TMP/icons.out")"
+  expect_entry_for "$d"
+  expect_grep "$d/$MANIFEST" "iconfolder	-	$ICONS_DIR/hicolor/16x16"
+  if grep -q "iconfolder	-	$ICONS_DIR/hicolor/48x48" "$d/$MANIFEST"; then
+    fail "a folder that was there is recorded as made by the install"
+  fi
+  printf 'iconfolder\t-\t%s\n' "$TMP/icons/empty" >>"$d/$MANIFEST"
+  "$RUN" --uninstall "/dir=$d" >"$TMP/icons.out" 2>&1 || fail "uninstall: exit $?: $(cat "$TMP/icons.out")"
+  expect_nothing_installed "$d"
+  expect_text "$other" 'icon of another program'
+  [ -d "$ICONS_DIR/hicolor/32x32/apps" ] || fail "the 32x32 folder that was there was removed"
+  for size in 16 64 128 256; do
+    [ ! -e "$ICONS_DIR/hicolor/${size}x$size" ] || fail "the ${size}x$size folder the install made was left"
+  done
+  [ -d "$TMP/icons/empty" ] || fail "a folder named by a planted manifest line was removed"
+  rm -rf "$ICONS_DIR"
 }
 
 case_existing_folder_keeps_user_files_and_uninstall() {
@@ -361,6 +398,7 @@ for tool in desktop-file-validate gio; do
   command -v "$tool" >/dev/null || { echo "$TEST_NAME: $tool is missing (scripts/setup.sh installs it)"; exit 1; }
 done
 run_cases case_first_install_into_home_qv case_existing_folder_keeps_user_files_and_uninstall \
+  case_icon_folders_of_others_stay \
   case_uninstall_keeps_changed_dosbox_conf case_folder_with_blanks_and_non_ascii \
   case_refuses_program_files_folder case_no_write_access case_two_installers_at_once \
   case_cut_short_installer case_file_as_folder case_full_disk

@@ -3,7 +3,9 @@
 # plant or choose: entries added to the manifest that name files outside
 # the installation, symbolic links inside the folder and beside the
 # installer, folder names that carry quotes, shell syntax or leading
-# dashes, and two installers into two folders at the same time.
+# dashes, two installers into two folders at the same time, and a folder
+# swapped again and again with a link that leads outside while the
+# installer removes or moves files.
 #
 #   bash tests/installer/safety_test.sh
 #
@@ -184,8 +186,104 @@ case_folder_names_like_options() {
   [ -z "$(ls -A "$TMP/cwd")" ] || fail "something else was made: $(ls -A "$TMP/cwd")"
 }
 
+# --- a folder swapped while the installer works --------------------------------
+
+# Someone who can write the installation folder exchanges one of its folders
+# with a link to a folder outside, again and again (swap_folders.py), while
+# the installer removes or moves files: the files outside stay as they are.
+# RACE_FILES entries give the exchanges many chances to fall between a
+# check and a removal or move.
+SWAP="$HERE/swap_folders.py"
+RACE_FILES=300
+
+# start_swapper <folder> <outside> <wait for>: <folder>/swap becomes a link
+# to <outside>, exchanged with <folder>/sub once <wait for> exists; its pid
+# goes to SWAPPER, its count to <folder>.swaps. Returns once it runs.
+start_swapper() {
+  ln -s "$2" "$1/swap"
+  python3 "$SWAP" "$1/sub" "$1/swap" "$1.stop" 60 "$3" >"$1.swaps" 2>&1 &
+  SWAPPER=$!
+  PIDS+=("$SWAPPER")
+  local _
+  for _ in $(seq 100); do
+    [ -e "$1.stop.ready" ] && return 0
+    sleep 0.1
+  done
+  fail "the swapper did not start: $(cat "$1.swaps")"
+}
+
+# stop_swapper <folder> <least>: ends the exchanges; fails the case when
+# the swapper failed or made fewer than <least> exchanges (nothing raced).
+stop_swapper() {
+  touch "$1.stop"
+  wait "$SWAPPER" || fail "the swapper failed: $(cat "$1.swaps")"
+  local swaps
+  swaps=$(head -n 1 "$1.swaps")
+  [ "${swaps:-0}" -ge "$2" ] 2>/dev/null || fail "only ${swaps:-no} exchanges were made: nothing was raced"
+}
+
+# expect_outside_untouched <outside>: the RACE_FILES files outside are all
+# there as they were, and nothing was added.
+expect_outside_untouched() {
+  local same count
+  same=$(grep -lx outside "$1"/f* 2>/dev/null | wc -l)
+  count=$(ls -A "$1" | wc -l)
+  [ "$same" -eq $RACE_FILES ] && [ "$count" -eq $RACE_FILES ] ||
+    fail "outside: $same of $RACE_FILES files as they were, $count files there"
+}
+
+case_uninstall_while_a_folder_is_swapped() {
+  local d="$TMP/race-un/qv" out="$TMP/race-un/outside" rc n
+  mkdir -p "$d/sub" "$out"
+  {
+    printf '# quilo-setup 3.57.0.1: what the installer put in place\n'
+    for n in $(seq -w "$RACE_FILES"); do
+      printf 'file\t-\tsub/f%s\n' "$n"
+      echo inside >"$d/sub/f$n"
+      echo outside >"$out/f$n"
+    done
+  } >"$d/$MANIFEST"
+  start_swapper "$d" "$out" "$d"
+  "$RUN" --uninstall "/dir=$d" >"$TMP/race-un.out" 2>&1
+  rc=$?
+  # The exchanges run through the whole uninstall.
+  stop_swapper "$d" 100
+  [ $rc -eq 0 ] || fail "uninstall: exit $rc: $(cat "$TMP/race-un.out")"
+  expect_outside_untouched "$out"
+}
+
+case_install_while_a_folder_is_swapped() {
+  local p="$TMP/race-in/payload" run="$TMP/race-in/setup.run" d="$TMP/race-in/qv"
+  local out="$TMP/race-in/outside" rc n
+  mkdir -p "$p/files/sub" "$d/sub" "$out"
+  cp "$P/files/quilo" "$p/files/quilo"
+  # Put in place first (names in order, the launcher last): the exchanges
+  # start once it is there, after the installer's first look at the folders.
+  echo first >"$p/files/aaa-first.txt"
+  for n in $(seq -w "$RACE_FILES"); do
+    echo new >"$p/files/sub/f$n"
+    echo outside >"$out/f$n"
+  done
+  bash "$MAKE" "$p" 3.57.0.1 "$run" 2>"$TMP/race-in.out" || { fail "make-installer.sh: $(cat "$TMP/race-in.out")"; return; }
+  start_swapper "$d" "$out" "$d/aaa-first.txt"
+  QUILO_SETUP_NO_START=1 "$run" "/dir=$d" >"$TMP/race-in.out" 2>&1
+  rc=$?
+  # The install is refused at the first exchange it meets, which may come
+  # soon after the exchanges start.
+  stop_swapper "$d" 1
+  # Done when no exchange fell on a check; otherwise refused as leading
+  # outside. Either way nothing outside changed.
+  case $rc in
+    0) ;;
+    3) expect_grep "$TMP/race-in.out" "leads outside \"$d\"" ;;
+    *) fail "install: exit $rc: $(cat "$TMP/race-in.out")" ;;
+  esac
+  expect_outside_untouched "$out"
+}
+
 # --- run ------------------------------------------------------------------------
 
 run_cases case_uninstall_skips_planted_manifest_entries case_no_writes_through_planted_links \
   case_quotes_in_the_folder_name case_printed_removal_command_is_quoted case_folder_names_like_options \
-  case_two_installers_into_two_folders_at_once
+  case_two_installers_into_two_folders_at_once case_uninstall_while_a_folder_is_swapped \
+  case_install_while_a_folder_is_swapped

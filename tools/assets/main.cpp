@@ -7,6 +7,11 @@
 // Usage: make_assets --scale 2 <folder>
 //   writes the same pictures drawn at twice the pixels, as
 //   <folder>/images/*@2x.png, for scaled screens (the build does this)
+// Usage: make_assets --app-icons <folder> <size>...
+//   writes the application icon at each size (in pixels, square) as
+//   <folder>/<size>x<size>/quillon-quilo.png, for the desktop's icon theme
+//   (the build does this for the installer): drawn once at 256 pixels and
+//   shrunk, so every size shows the same picture
 //
 // Everything is drawn with QPainter from code, so the output is the same on
 // every run (a fixed random seed places the soft lights).
@@ -44,6 +49,29 @@ int main(int argc, char **argv)
         ok &= savePng(iconApp(), images + QStringLiteral("quilo") + suffix);
         return ok ? 0 : 1;
     }
+    if (args.size() >= 3 && args.at(0) == QLatin1String("--app-icons")) {
+        registerFonts();
+        constexpr int kLargest = 256;
+        gScale = kLargest / 64.0;
+        const QImage largest = iconApp();
+        const QString folder = QDir(args.at(1)).absolutePath();
+        bool ok = true;
+        for (const QString &arg : args.mid(2)) {
+            bool number = false;
+            const int size = arg.toInt(&number);
+            if (!number || size < 1 || size > kLargest) {
+                std::fprintf(stderr, "make_assets: an icon size is a whole number from 1 to %d, not \"%s\"\n",
+                             kLargest, qPrintable(arg));
+                return 2;
+            }
+            QImage icon = size == kLargest ? largest
+                                           : largest.scaled(size, size, Qt::IgnoreAspectRatio,
+                                                            Qt::SmoothTransformation);
+            icon.setDevicePixelRatio(1.0);
+            ok &= savePng(icon, QStringLiteral("%1/%2x%2/quillon-quilo.png").arg(folder).arg(size));
+        }
+        return ok ? 0 : 1;
+    }
     if (args.size() == 3 && args.at(0) == QLatin1String("--preview")) {
         preview = QDir(args.at(1)).absolutePath();
         args = args.mid(2);
@@ -51,6 +79,7 @@ int main(int argc, char **argv)
     if (args.size() != 1) {
         std::fprintf(stderr, "usage: make_assets [--preview <folder>] <output root>\n"
                              "       make_assets --scale 2 <folder>\n"
+                             "       make_assets --app-icons <folder> <size>...\n"
                              "  writes resources/images/*.png and demo/manuals/*.pdf under the root;\n"
                              "  with --preview the manual pages go to the folder as PNG pictures instead\n");
         return 2;

@@ -26,7 +26,8 @@
 #   5. on a first install (the folder held no launcher), with --install, or
 #      when an earlier install left its manifest: writes the desktop entry
 #      (${XDG_DATA_HOME:-~/.local/share}/applications/quillon-quilo.desktop)
-#      and its icon in the hicolor theme, with --desktop-shortcut a shortcut
+#      and its icons in the hicolor theme (the sizes of the payload), with
+#      --desktop-shortcut a shortcut
 #      in the desktop folder ($QUILO_DESKTOP_DIR or the XDG desktop folder),
 #      and last the manifest <folder>/.quilo-install-manifest, the list of
 #      everything it put in place, which --uninstall reads. An upgrade of a
@@ -38,10 +39,12 @@
 #
 # --uninstall removes what the manifest lists: the program files, a default
 # file only while it is as installed (a dosbox.conf the user changed stays),
-# the desktop entry, icon and shortcut, the folders that are then empty, and
-# the manifest. It removes only regular files whose folder, links resolved,
-# lies inside <folder>, and desktop files only at the places the installer
-# writes them; other entries are skipped and logged. quilo.ini, quilo.log,
+# the desktop entry, icons and shortcut, the folders that are then empty
+# (of the icon theme only those the install made), and the manifest. It
+# removes only regular files whose folder, links resolved, lies inside
+# <folder> (each by its name from inside that folder, entered and checked),
+# and desktop files only at the places the installer writes them; other
+# entries are skipped and logged. quilo.ini, quilo.log,
 # messages/ and every other file stay.
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
@@ -82,6 +85,7 @@ LOG=""       # the log file, once known
 WORK=""      # the temporary folder inside TARGET, removed on exit
 CREATED=""   # the folder this run made (the topmost one), removed on failure
 NEW_OUTSIDE=""  # the desktop files this run added, one a line, removed on failure
+NEW_FOLDERS=""  # the icon theme folders this run made, deepest first, removed on failure
 COMMITTED=0  # 1 once the manifest is written: nothing is rolled back after it
 
 # --- messages -------------------------------------------------------------
@@ -130,6 +134,12 @@ rollback() {
       [ -n "$f" ] && rm -f "$f"
     done
     NEW_OUTSIDE=""
+  fi
+  if [ -n "$NEW_FOLDERS" ]; then
+    printf '%s\n' "$NEW_FOLDERS" | while IFS= read -r f; do
+      [ -n "$f" ] && rmdir -- "$f" 2>/dev/null
+    done
+    NEW_FOLDERS=""
   fi
   if [ -n "$CREATED" ] && [ -d "$CREATED" ]; then
     rm -rf "$CREATED"
@@ -414,40 +424,110 @@ unpack() {
   : >"$WORK/record" || refuse 7 "cannot write in \"$WORK\""
 }
 
-# record <kind> <path>: one line of the manifest for a file put in place:
-# kind, SHA-256 of the file as installed, path (relative to the folder for
-# "file" and "default", absolute for the desktop files).
+# record <kind> <path> [<file>]: one line of the manifest for a file put in
+# place: kind, SHA-256 of the file as installed (read from <file> when
+# given, the name it has in the folder entered), path (relative to the
+# folder for "file" and "default", absolute for the desktop files).
 record() {
-  rec_file=$2
-  case "$rec_file" in /*) ;; *) rec_file=$TARGET/$2 ;; esac
+  rec_file=${3:-$2}
+  case "$rec_file" in /* | ./*) ;; *) rec_file=$TARGET/$2 ;; esac
   rec_sum=$(sha256sum <"$rec_file" | cut -d ' ' -f 1)
   printf '%s\t%s\t%s\n' "$1" "$rec_sum" "$2" >>"$WORK/record"
 }
 
+# inside_here: true when the working folder, links resolved, is the
+# installation folder or lies inside it (whole path components).
+inside_here() {
+  ih_dir=$(pwd -P) || return 1
+  case "$ih_dir/" in "$TARGET"/*) return 0 ;; esac
+  return 1
+}
+
+# enter_folder <folder relative to TARGET> [make]: enters the folder with
+# its links resolved and checks that it lies inside the installation; with
+# "make", one part at a time, a missing part made first in the folder just
+# checked. The moves and removals that follow name "./<file>" from the
+# folder entered: a folder swapped for a link after the check can then only
+# lead them into itself, never outside. Returns 1 when a part cannot be
+# made or entered, 2 when the folder leads outside.
+enter_folder() {
+  case "/$1/" in */../*) return 2 ;; esac
+  if [ "${2:-}" != make ]; then
+    cd -P -- "$TARGET/$1" 2>/dev/null || return 1
+    inside_here || return 2
+    return 0
+  fi
+  cd -P -- "${TARGET:-/}" 2>/dev/null || return 1
+  ef_rest=$1
+  while [ -n "$ef_rest" ]; do
+    ef_part=${ef_rest%%/*}
+    case "$ef_rest" in */*) ef_rest=${ef_rest#*/} ;; *) ef_rest="" ;; esac
+    case "$ef_part" in '' | .) continue ;; esac
+    if [ ! -e "./$ef_part" ] && [ ! -L "./$ef_part" ]; then
+      mkdir -- "./$ef_part" 2>/dev/null || return 1
+    fi
+    cd -P -- "./$ef_part" 2>/dev/null || return 1
+    inside_here || return 2
+  done
+  return 0
+}
+
+# folder_empty: true when the working folder holds nothing (checked without
+# starting a program).
+folder_empty() {
+  for fe_entry in ./* ./.[!.]* ./..?*; do
+    { [ -e "$fe_entry" ] || [ -L "$fe_entry" ]; } && return 1
+  done
+  return 0
+}
+
+# remove_empty_folders: removes the folder entered and its parents while
+# they are empty, up to the installation folder (which stays). Each goes by
+# its name from its parent, entered with links resolved and checked again,
+# so no folder outside the installation is removed.
+remove_empty_folders() {
+  while folder_empty; do
+    re_here=$(pwd -P) || break
+    [ "$re_here" = "${TARGET:-/}" ] && break
+    re_name=${re_here##*/}
+    cd -P .. 2>/dev/null || break
+    re_parent=$(pwd -P) || break
+    case "$re_parent/" in "$TARGET"/*) ;; *) break ;; esac
+    [ "${re_parent%/}/$re_name" = "$re_here" ] || break
+    rmdir -- "./$re_name" 2>/dev/null || break
+  done
+}
+
 # place <relative path> <mode>: moves WORK/<part>/<path> to TARGET/<path>.
 # mode "replace" puts it there in every case, "default" only when nothing of
-# that name exists.
+# that name exists. The move is made from inside the file's folder, entered
+# and checked (enter_folder).
 place() {
   rel=$1
   mode=$2
   part=files
   [ "$mode" = default ] && part=defaults
-  dest="$TARGET/$rel"
-  destdir=$(dirname "$dest")
-  if [ ! -d "$destdir" ]; then
-    mkdir -p "$destdir" 2>/dev/null || refuse 7 "cannot make the folder \"$destdir\""
-  fi
-  if [ "$mode" = default ] && { [ -e "$dest" ] || [ -L "$dest" ]; }; then
+  name=${rel##*/}
+  case "$rel" in */*) reldir=${rel%/*} ;; *) reldir=. ;; esac
+  enter_folder "$reldir" make
+  case $? in
+    0) ;;
+    2) cd / && refuse 3 "\"$TARGET/$reldir\" leads outside \"${TARGET:-/}\" (a symbolic link); the installation is incomplete (remove the link and start the installer again)" ;;
+    *) cd / && refuse 7 "cannot make the folder \"$TARGET/$reldir\"" ;;
+  esac
+  if [ "$mode" = default ] && { [ -e "./$name" ] || [ -L "./$name" ]; }; then
     log "kept $rel (already there)"
+    cd /
     return 0
   fi
-  if [ -d "$dest" ]; then refuse 7 "\"$dest\" is a folder; a file of that name cannot be installed"; fi
+  if [ -d "./$name" ]; then cd / && refuse 7 "\"$TARGET/$rel\" is a folder; a file of that name cannot be installed"; fi
   verb=added
-  { [ -e "$dest" ] || [ -L "$dest" ]; } && verb=replaced
+  { [ -e "./$name" ] || [ -L "./$name" ]; } && verb=replaced
   # Same file system, so this is a rename: the old file or the new one.
-  mv -fT "$WORK/$part/$rel" "$dest" 2>/dev/null || refuse 7 "cannot put \"$rel\" in place"
+  mv -fT -- "$WORK/$part/$rel" "./$name" 2>/dev/null || { cd / && refuse 7 "cannot put \"$rel\" in place"; }
   log "$verb $rel"
-  if [ "$mode" = default ]; then record default "$rel"; else record file "$rel"; fi
+  if [ "$mode" = default ]; then record default "$rel" "./$name"; else record file "$rel" "./$name"; fi
+  cd /
 }
 
 # Lists the files of WORK/<part>, relative to it, the program last so a
@@ -548,9 +628,26 @@ entry_text() {
   # The launcher's X11 window class; under Wayland its app id is the entry's
   # own name, so desktops match the window to this entry either way.
   printf 'StartupWMClass=quilo\n'
+  # The desktop shows that the program is starting until its window maps.
+  printf 'StartupNotify=true\n'
   printf 'Terminal=false\n'
   printf 'Categories=Utility;\n'
   printf 'Keywords=Quillon;lottery;DOSBox;\n'
+}
+
+# missing_folders <folder> <root>: the folders from <root> (itself
+# included) down to <folder> that do not exist yet, one a line, the topmost
+# first.
+missing_folders() {
+  mf_dir=$1
+  mf_list=""
+  while [ ! -e "$mf_dir" ] && [ ! -L "$mf_dir" ]; do
+    case "$mf_dir/" in "$2"/*) ;; *) break ;; esac
+    mf_list="$mf_dir
+$mf_list"
+    mf_dir=$(dirname -- "$mf_dir")
+  done
+  printf '%s' "$mf_list"
 }
 
 # put_outside <source file> <destination> <mode> <kind>: puts a desktop file
@@ -590,6 +687,18 @@ install_desktop_files() {
     for icon in "$WORK"/desktop/icons/*/"$APP_ID".png; do
       [ -f "$icon" ] || continue
       size=$(basename "$(dirname "$icon")")
+      # The folders of the icon theme made for it are recorded, so that
+      # the uninstall removes them again once they are empty (and a failed
+      # first install at once).
+      made=$(missing_folders "$dh/icons/hicolor/$size/apps" "$dh/icons")
+      while IFS= read -r f; do
+        [ -n "$f" ] || continue
+        printf 'iconfolder\t-\t%s\n' "$f" >>"$WORK/record"
+        NEW_FOLDERS="$f
+$NEW_FOLDERS"
+      done <<EOF
+$made
+EOF
       put_outside "$icon" "$dh/icons/hicolor/$size/apps/$APP_ID.png" 644 icon
     done
   fi
@@ -713,7 +822,8 @@ resolved_inside() {
 }
 
 # desktop_place <kind> <path>: true when path is exactly where install_desktop_files
-# writes a desktop file of that kind (entry, icon or shortcut).
+# writes a desktop file of that kind (entry, icon or shortcut) or makes a
+# folder of the icon theme (iconfolder).
 desktop_place() {
   dp_home=$(data_home)
   case "$1" in
@@ -724,6 +834,13 @@ desktop_place() {
       dp_size=${dp_size%"/apps/$APP_ID.png"}
       case "$dp_size" in '' | . | .. | */*) return 1 ;; esac
       [ "$2" = "$dp_home/icons/hicolor/$dp_size/apps/$APP_ID.png" ] ;;
+    iconfolder)
+      case "$2" in "$dp_home/icons" | "$dp_home/icons/hicolor") return 0 ;; esac
+      case "$2" in "$dp_home/icons/hicolor/"*) ;; *) return 1 ;; esac
+      dp_size=${2#"$dp_home/icons/hicolor/"}
+      dp_size=${dp_size%/apps}
+      case "$dp_size" in '' | . | .. | */*) return 1 ;; esac
+      [ "$2" = "$dp_home/icons/hicolor/$dp_size" ] || [ "$2" = "$dp_home/icons/hicolor/$dp_size/apps" ] ;;
     *) return 1 ;;
   esac
 }
@@ -740,6 +857,7 @@ uninstall() {
   removed=0
   kept=""
   made_folder=""
+  icon_folders=""
   # Descriptor 3: the loop's own commands may read standard input. Anyone
   # who can write the folder can write the manifest: an entry is removed
   # only where this installer puts such a file, and only when it is a
@@ -748,17 +866,30 @@ uninstall() {
     case "$kind" in '' | '#'*) continue ;; esac
     case "$kind" in
       folder) made_folder=$path; continue ;;
+      iconfolder)
+        # Removed after the icons, deepest first, when empty.
+        if desktop_place iconfolder "$path"; then
+          icon_folders="$icon_folders
+$path"
+        else
+          log "skipped $path (not where the installer makes a folder of icons)"
+        fi
+        continue ;;
       file | default)
         case "$path" in
           /* | '') log "skipped $path (not a path inside the folder)"; continue ;;
         esac
         case "/$path/" in */../*) log "skipped $path (outside the folder)"; continue ;; esac
         # The folders on the way may be links: the file goes only when its
-        # folder, links resolved, is the installation folder or inside it.
-        if ! file=$(resolved_inside "$TARGET/$path"); then
+        # folder, links resolved, is the installation folder or inside it,
+        # and it goes by its name from inside that folder.
+        case "$path" in */*) pdir=${path%/*} ;; *) pdir=. ;; esac
+        if ! enter_folder "$pdir"; then
+          cd /
           log "skipped $path (outside the folder)"
           continue
-        fi ;;
+        fi
+        file=./${path##*/} ;;
       entry | icon | shortcut)
         if ! desktop_place "$kind" "$path"; then
           log "skipped $path (not where the installer puts the $kind)"
@@ -777,16 +908,22 @@ uninstall() {
       kept="$kept $path"
       continue
     fi
-    rm -f -- "$file" 2>/dev/null || refuse 7 "cannot remove \"$file\""
+    rm -f -- "$file" 2>/dev/null || { cd / && refuse 7 "cannot remove \"$path\""; }
     removed=$((removed + 1))
     log "removed $path"
     # Folders of the installation that are now empty go too.
     case "$kind" in
-      file | default)
-        d=$(dirname -- "$file")
-        while [ "$d" != "$TARGET" ] && rmdir -- "$d" 2>/dev/null; do d=$(dirname -- "$d"); done ;;
+      file | default) remove_empty_folders ;;
     esac
+    cd /
   done 3<"$manifest"
+  cd /
+  # The icon theme's folders this installer made go once empty (rmdir
+  # removes nothing else, and no link), the deepest first.
+  printf '%s\n' "$icon_folders" | awk 'NF { print length($0) "\t" $0 }' | sort -rn | cut -f 2- |
+    while IFS= read -r f; do
+      if rmdir -- "$f" 2>/dev/null; then log "removed the folder $f"; fi
+    done
   rm -f "$manifest"
   log "removed $removed files; done"
   say "removed $removed files of the Quillon Start Program from ${TARGET:-/}"
