@@ -2,6 +2,8 @@
 // that the test starts on a free port of 127.0.0.1 over a temporary folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -124,7 +126,11 @@ TEST_F(FtpAccessTest, SizeAndDownloadWithProgressRelativeOrAbsolute) {
         cancel = true;  // an FTP download does not stop on cancel
     };
     EXPECT_EQ(ftp.GetFile("setup.exe"), body_);
-    EXPECT_EQ(positions, (std::vector<std::uint32_t>{1024, 2048, 3000}));
+    // The position grows to the total (the calling thread sees the latest
+    // one whenever it looks, not necessarily every piece).
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 3000u);
     ftp.OnProgress = nullptr;
     EXPECT_EQ(ftp.GetFile("missing.exe"), "");
     // What the HTTP transport answers about dates and existence is not
@@ -144,7 +150,9 @@ TEST_F(FtpAccessTest, UploadAndDelete) {
         positions.push_back(pos);
     };
     EXPECT_TRUE(ftp.PutFile(data, "new file.dat"));
-    EXPECT_EQ(positions, (std::vector<std::uint32_t>{1024, 2048, 2500}));
+    ASSERT_FALSE(positions.empty());
+    EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+    EXPECT_EQ(positions.back(), 2500u);
     EXPECT_EQ(test::ReadFile(folder_ + "/exes/new file.dat"), data);
     EXPECT_FALSE(ftp.PutFile("", "empty.dat"));
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/exes/empty.dat"));
