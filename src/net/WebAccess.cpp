@@ -228,8 +228,8 @@ bool ReportProgress(const std::string& name, std::uint32_t position, std::uint32
 }
 
 // On the calling thread: shows the latest position (the progress callback
-// runs once for every pieces passed since the last report), and hands the
-// callbacks' answers to the worker.
+// runs once with it, however many pieces have passed since the last
+// report), and hands the callbacks' answers to the worker.
 void DeliverProgress(TransferControl& c) {
     const std::uint64_t packed = c.published.load(std::memory_order_acquire);
     if (c.progress && packed != TransferControl::kNothingPublished && packed != c.delivered &&

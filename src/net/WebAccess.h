@@ -334,7 +334,8 @@ protected:
     // an answer came, whatever its status; otherwise why none came.
     DownloadResult QueryHeaders(const std::string& url);
 
-    // Downloads into a buffer of the announced length in pieces of at most
+    // Downloads into a buffer that grows as the bytes arrive (never far
+    // ahead of them, whatever length is announced) in pieces of at most
     // 1024 bytes, publishing the position after each (OnProgress shows it
     // through Transfer). With
     // stopOnCancel a cancel ends the transfer after the current piece. With
