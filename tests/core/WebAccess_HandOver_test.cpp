@@ -9,6 +9,10 @@
 #include <netdb.h>
 
 #include <gtest/gtest.h>
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes allocated now.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -276,6 +280,28 @@ TEST_F(HandOverTest, AStopEndsTheTransferInEveryPhase) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(gLookupsEnded.load(), gLookupsStarted.load());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
+
+// A length the server announces is not memory taken up front: the body
+// grows as the bytes come. Measured with the address sanitizer's count of
+// allocated bytes at the first report of a download that announces 64 MiB.
+TEST_F(HandOverTest, AnAnnouncedLengthTakesNoMemoryUpFront) {
+#if defined(__SANITIZE_ADDRESS__)
+    platform_.WriteFile("site/exes/file.bin", Sample(64 * 1024 * 1024));
+    test::MakerSite site(folder_, Fault::Trickle);
+    thttpAccess web(site.Host(), "", "");
+    const std::size_t before = __sanitizer_get_current_allocated_bytes();
+    std::size_t atFirstReport = 0;
+    web.OnProgress = [&](const std::string&, std::uint32_t, std::uint32_t, bool& cancel) {
+        if (atFirstReport == 0) atFirstReport = __sanitizer_get_current_allocated_bytes();
+        cancel = true;
+    };
+    EXPECT_EQ(web.GetFile(site.Host() + "/exes/file.bin"), "");
+    ASSERT_GT(atFirstReport, 0u);
+    EXPECT_LT(atFirstReport - std::min(atFirstReport, before), std::size_t{24} * 1024 * 1024);
+#else
+    GTEST_SKIP() << "needs the address sanitizer's allocation count";
+#endif
 }
 
 }  // namespace
