@@ -4,7 +4,7 @@
 # own calls, switching each between two known versions, and kills it with
 # SIGKILL after a random delay, N times. After every kill each file must be
 # byte for byte one of its two versions. Temporary files a killed write
-# leaves behind (".<name>.tmp<pid>-<n>") are counted; the next write that
+# leaves behind (".<name>.tmp<pid>-<random>") are counted; the next write that
 # changes the same file removes them, so after a last clean write of every
 # file none may be left.
 #
@@ -107,7 +107,7 @@ if ((left > 0)); then
   # Each file left, and what runs under its writer's process id now.
   find "$dir" -mindepth 1 -maxdepth 1 ! -name quilo.ini ! -name MBCommon.ini ! -name dosbox.conf -printf '%f\n' |
     while read -r name; do
-      writer_pid=$(sed -n 's/.*\.tmp\([0-9]*\)-[0-9]*$/\1/p' <<<"$name")
+      writer_pid=$(sed -n 's/.*\.tmp\([0-9]*\)-[0-9A-Za-z]*$/\1/p' <<<"$name")
       echo "left: $name (process $writer_pid: $(ps -o stat=,args= -p "$writer_pid" 2>/dev/null || echo 'gone'))"
     done
 fi

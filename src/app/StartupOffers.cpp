@@ -29,8 +29,9 @@ bool doCheckUpgrade(tConfigData& config, bool interactive) {
                       "than the version you are using.";
     }
     if (!message.empty()) {
-        if (interactive) ShowTitled(kApplicationTitle, message);
+        // Logged before the box shows, so the log has it while the box is up.
         LogFmt("doCheckUpgrade.error exit: %s", {message});
+        if (interactive) ShowTitled(kApplicationTitle, message);
         return false;
     }
     const std::string question = std::string("A new version of ") + kApplicationTitle +

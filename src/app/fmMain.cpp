@@ -374,6 +374,9 @@ void TMainForm::DoIdle() {
         Config().ReleaseNetwork();
     } catch (const std::exception& e) {
         --flowDepth_;
+        // Logged before its box shows (the general error report below logs
+        // its own line before its box).
+        LogStr(std::string("Error happened in DoIdle, ") + e.what());
         InfoBox(std::string("Error happened in DoIdle, ") + e.what());
         // The general error handling reports it as well; nothing is thrown
         // on into the event loop. The tips keep their start-up pace.

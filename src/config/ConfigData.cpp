@@ -163,12 +163,15 @@ void tConfigData::AlertMessageCheck(bool interactive) {
     if (interactive) ReloadVersions();
     InternetChecks();
     if (!VersionsValid()) {
-        if (interactive)
-            TaskMessageBox(nullptr,
-                           "Unable to access the Internet or the Marrowby web site. If you are sure "
-                           "you are connected to the Internet please try again later. If this "
-                           "problem persists please advise Marrowby of this problem via email.",
-                           kMessageCheckCaption, 64);
+        if (interactive) {
+            const std::string text =
+                "Unable to access the Internet or the Marrowby web site. If you are sure you are "
+                "connected to the Internet please try again later. If this problem persists please "
+                "advise Marrowby of this problem via email.";
+            // The reason is in the log before the box shows.
+            LogFmt("AlertMessage Check.error %s", {text});
+            TaskMessageBox(nullptr, text, kMessageCheckCaption, 64);
+        }
         return;
     }
     if (!FMessageAvailable) {

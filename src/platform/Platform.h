@@ -63,6 +63,33 @@ public:
     virtual bool Append(const std::string& bytes) = 0;
 };
 
+// A folder of the user's own, made new for one file that is checked and
+// then started from there (an upgrade's installer): made with mkdtemp, mode
+// 0700 and owned by the user, in a parent that no other user can change.
+// Nobody else can add, swap or change anything in it, so the file read back
+// and checked here is the file that is started from here.
+class PrivateFolder {
+public:
+    // Removes the saved file and the folder, unless Keep was called.
+    virtual ~PrivateFolder() = default;
+    // The folder with a trailing separator.
+    virtual const std::string& Path() const = 0;
+    // Saves the bytes as a new file of that plain name in the folder, for
+    // the user alone to read and run (0700): never over an existing name,
+    // never through a link. False when not all bytes were written. Once.
+    virtual bool Save(const std::string& name, const std::string& bytes) = 0;
+    // The saved file's content, read through a descriptor opened on the
+    // saved file and checked to be that very file (its device and inode);
+    // the descriptor stays open. False when it cannot be read so.
+    virtual bool ReadBack(std::string& bytes) = 0;
+    // Whether the saved file's name still names the file ReadBack read (a
+    // regular file, not a link, the same device and inode).
+    virtual bool Intact() = 0;
+    // Leaves the folder and its file in place (the program started from
+    // there reads itself as it runs).
+    virtual void Keep() = 0;
+};
+
 // The outcome of replacing a file's whole content.
 struct ReplaceResult {
     enum Status { Done, CannotCreate, ShortWrite, CannotReplace } status = Done;
@@ -126,13 +153,19 @@ public:
     // folder (the old file's permissions) that is synced and renamed over
     // the name: a crash leaves the old file or the new one, never part of
     // one. A symbolic link of that name is replaced by the new file, never
-    // written through. On failure the old file is untouched. The
+    // written through. The temporary file is new, made under a random name
+    // (".<name>.tmp<pid>-<random>") with O_CREAT|O_EXCL|O_NOFOLLOW: names
+    // planted ahead are neither written through nor can they make the write
+    // fail. On failure the old file is untouched. The
     // temporary files of earlier writes of the same file whose process no
     // longer runs (a write killed before its rename) are removed.
     virtual ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) = 0;
     // Lets the file be started as a program (its readers may run it);
     // false when the permissions cannot be changed.
     virtual bool MakeExecutable(const std::string& path) = 0;
+    // A new folder of the user's own (PrivateFolder); null when none can
+    // be made.
+    virtual std::unique_ptr<PrivateFolder> MakePrivateFolder() = 0;
 
     // The clock.
     virtual TimePoint Now() = 0;

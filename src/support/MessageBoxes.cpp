@@ -1,6 +1,8 @@
 // The message functions, dispatched to the installed dialog service.
 #include "support/MessageBoxes.h"
 
+#include "support/uLogging.h"
+
 namespace quilo {
 namespace {
 DialogService* g_service = nullptr;
@@ -87,7 +89,12 @@ void ProcessMessages() {
     if (g_service) g_service->ProcessMessages();
 }
 
-void ReportError(const std::string& message) { InfoBox(message); }
+void ReportError(const std::string& message) {
+    // Logged first: the log has the error while its box is up, and keeps
+    // it when the program is ended meanwhile.
+    LogFmt("Error reported: %s", {message});
+    InfoBox(message);
+}
 
 void ViewMessages(const std::string& target) {
     if (DialogService* service = Showing()) service->ViewMessages(target);

@@ -100,7 +100,8 @@ int AskWithCheckBox(const std::string& title, const std::string& instruction,
                     const std::string& checkBoxText);
 void ProcessMessages();
 // The error report of the application's general error handling: the
-// message in a box with the application title.
+// message, logged first ("Error reported: <message>"), then in a box with
+// the application title.
 void ReportError(const std::string& message);
 void ViewMessages(const std::string& target);
 void ViewTextFile(const std::string& title, const std::string& path);

@@ -72,6 +72,13 @@ bool EnsureDirExists(std::string& path) {
     return true;
 }
 
+bool IsSymbolicLink(const std::string& path) {
+    const std::string name = StripTrailing(path, IsNativeSep);
+    if (name.empty()) return false;
+    std::error_code ec;
+    return fs::is_symlink(fs::symlink_status(name, ec));
+}
+
 std::string SpecialFolder(int csidl) { return ThePlatform().SpecialFolder(csidl); }
 
 std::string ProgramFilesFolder() {

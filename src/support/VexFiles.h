@@ -22,8 +22,13 @@ inline constexpr char kPathSep = '/';
 std::string WithTrailingBackslash(const std::string& path);
 std::string WithTrailingSlash(const std::string& url);
 // Creates the folder and its parents; on success the variable receives the
-// absolute path and the result is true.
+// absolute path and the result is true. A folder that is there already is
+// taken as it is, whoever made it and even when it is a symbolic link to
+// a folder elsewhere: a caller to whom that matters asks IsSymbolicLink.
 bool EnsureDirExists(std::string& path);
+// Whether the path itself (trailing separators aside) is a symbolic link,
+// wherever it points, even nowhere.
+bool IsSymbolicLink(const std::string& path);
 std::string SpecialFolder(int csidl);
 std::string ProgramFilesFolder();  // lower-cased, with a trailing separator
 std::string CommonDocsFolder();    // lower-cased, with a trailing separator

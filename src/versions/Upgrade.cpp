@@ -1,7 +1,16 @@
 // The self-upgrade: download of the new installer with the progress window,
-// its signature check, saving it in the maker's folder and starting it.
+// its signature check, the copy in the maker's folder and the start.
+//
+// The installer is saved into a folder of the user's own (PrivateFolder:
+// new, mode 0700), its signature is checked on the bytes read back from
+// the saved file itself, and it is started from there: nothing another
+// user can write lies between the check and the start. The maker's folder
+// is shared by every user of the machine (as a common documents folder is
+// meant to be); it keeps a copy of the installer for the record, and
+// nothing in it is ever started.
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "net/WebAccess.h"
 #include "support/MakerContacts.h"
@@ -94,14 +103,16 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     bool cancelled = false;
     std::string name;
 
+    // The reason reaches the log before the box shows: it is there while
+    // the box is up, and stays when the program is ended meanwhile.
     auto fail = [&](const std::string& error) {
         FLastError = error;
         std::string advice;
         if (!cancelled)
             advice = std::string("Please advise Marrowby by email, ") + kBugReportEmail +
                      ", of this problem. \nMake the email subject line read " + name + " Install Error.";
-        ShowTaskMessage("Update Failed", FLastError, advice, IconError, "");
         LogFmt("Mbvers.GetUpgrade.error %s", {FLastError});
+        ShowTaskMessage("Update Failed", FLastError, advice, IconError, "");
         return false;
     };
 
@@ -178,7 +189,20 @@ bool TmbVers::GetUpgrade(const std::string& key) {
 
     // The maker's signature, published beside the installer.
     const std::string signature = FWeb->GetFileAtMost(url + ".sig", kMaxSignatureBytes);
-    const SignatureCheck check = CheckInstallerSignature(FMakerKey, data, signature);
+    // Saved into a new folder of the user's own and checked there, on the
+    // bytes read back from the saved file: the file started below is the
+    // file whose signature checked out. Anything refused is removed with
+    // its folder.
+    std::unique_ptr<PrivateFolder> own = ThePlatform().MakePrivateFolder();
+    if (!own)
+        return fail(
+            "The new installer could not be saved in a folder of your own,\rso it was not started.");
+    const std::string runnable = own->Path() + name;
+    std::string installer;
+    if (!own->Save(name, data) || !own->ReadBack(installer))
+        return fail("The new installer could not be saved as\r" + runnable + ".");
+    std::string().swap(data);  // from here on only the bytes read back
+    const SignatureCheck check = CheckInstallerSignature(FMakerKey, installer, signature);
     if (check != SignatureCheck::Valid) {
         LogFmt("Mbvers.GetUpgrade.Signature %s refused", {name});
         return fail(SignatureProblem(check, name));
@@ -188,6 +212,12 @@ bool TmbVers::GetUpgrade(const std::string& key) {
     LogStr("Mbvers.GetUpgrade.RunUpgrade");
     std::string folder = WithTrailingBackslash(SpecialFolder(46)) + "marrowby" + kPathSep;
     LogFmt("Mbvers.GetUpgrade.Run.EnsureDirExists=%s", {folder});
+    // A link in the place of the maker's folder would send the copy below
+    // wherever whoever made it chose.
+    if (IsSymbolicLink(folder))
+        return fail("Marrowby's folder " + folder +
+                    "\ris a link to another place, so the new installer was not saved there and not "
+                    "started.");
     EnsureDirExists(folder);
     const std::string target = WithTrailingBackslash(folder) + name;
     std::string oldVersion;
@@ -215,24 +245,29 @@ bool TmbVers::GetUpgrade(const std::string& key) {
         LogFmt("Installer %s %s (tries: %d).", {target, status, tries});
     }
     LogStr("Mbvers.GetUpgrade.run.Save");
-    // The old installer is never started in place of the new one: a save
-    // that does not go through ends the upgrade.
-    if (!ThePlatform().ReplaceFile(target, data).ok())
+    // The copy in the maker's folder, for the record: it replaces whatever
+    // has the name (a link too, never written through) and is never
+    // started. A save that does not go through ends the upgrade, as it
+    // always has.
+    if (!ThePlatform().ReplaceFile(target, installer).ok())
         return fail("The new installer could not be saved as\r" + target + ".");
     // Only a file with version information has a version number to compare;
     // any other reports its date, which an installer of the same day shares.
     if (oldVersion.rfind("date: ", 0) != 0 && !oldVersion.empty() && FileVersionText(target) == oldVersion)
         LogStr("After saving download, Version number did not change");
-    if (!ThePlatform().MakeExecutable(target))
-        return fail("The new installer " + target + "\rcould not be made runnable.");
+    // What starts is the checked file, from the user's own folder.
+    if (!own->Intact() || !ThePlatform().MakeExecutable(runnable))
+        return fail("The new installer " + runnable + "\rcould not be made runnable.");
     LogStr("Mbvers.GetUpgrade.Run.ShellExecute");
     ShellRequest request;
     request.verb = "open";
-    request.file = target;
+    request.file = runnable;
     request.params = FInstallerParams;
     request.args = FInstallerArgs;
     request.dir = "";
     request.show = 1;
+    // The installer reads itself while it runs: its folder stays.
+    own->Keep();
     ThePlatform().ShellExecute(request);
     return true;
 }

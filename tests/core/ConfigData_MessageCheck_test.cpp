@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -199,6 +200,50 @@ TEST_F(MessageCheckTest, AnUntitledMessageAndTheSiteOutOfReach) {
               "connected to the Internet please try again later. If this problem persists please "
               "advise Marrowby of this problem via email.");
     setenv("QUILO_MAKER_HOST", site.Host().c_str(), 1);
+}
+
+// Every failure box of the message check finds its reason in the log
+// already while it is up (the offer before it is no failure).
+TEST_F(MessageCheckTest, EveryFailureBoxFindsItsReasonInTheLogWhileItIsUp) {
+    const test::ClosedLocalHost down;
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        bool interactive;
+        std::string logged;  // what the log holds while the failure box is up
+    } cases[] = {
+        {"site out of reach (the menu's check)",
+         [&] {
+             setenv("QUILO_MAKER_HOST", down.Host().c_str(), 1);
+             fs::remove(platform.Root() + "docs/marrowby/mbvers.dat");
+         },
+         true, "AlertMessage Check.error Unable to access the Internet or the Marrowby web site."},
+        {"message missing on the site", [&] { fs::remove(platform.Root() + "site/msgs/Hist2612.dat"); }, false,
+         "AlertMessage Hist2612: not downloaded"},
+        {"message file damaged", [&] { platform.WriteFile("site/msgs/Hist2612.dat", std::string(60, 'z')); }, false,
+         "AlertMessage Hist2612: not downloaded"},
+        {"message cannot be saved", [&] { platform.WriteFile("qv/messages", "a file in the folder's place"); }, false,
+         "AlertMessage Hist2612: not saved as " + platform.Root() + "qv/messages/hist2612.rtf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        tConfigData& config = Start();
+        dialogs.dialogs.clear();
+        dialogs.answers = {{IdOk, false}};
+        std::vector<std::string> logWhileUp;
+        dialogs.onDialog = [&](const TaskDialogSpec&) { logWhileUp.push_back(ReadFile(platform.Root() + "qv/quilo.log")); };
+        config.AlertMessageCheck(c.interactive);
+        dialogs.onDialog = nullptr;
+        ASSERT_FALSE(logWhileUp.empty());
+        EXPECT_NE(logWhileUp.back().find(c.logged), std::string::npos) << logWhileUp.back();
+        FreeConfig();
+        // Back to the site and folders as the fixture made them.
+        setenv("QUILO_MAKER_HOST", site.Host().c_str(), 1);
+        platform.WriteFile("site/msgs/Hist2612.dat", publish::PackMessage(kRtf, "hist2612"));
+        fs::remove_all(platform.Root() + "qv/messages");
+        fs::remove(platform.Root() + "docs/marrowby/MBCommon.ini");
+    }
 }
 
 TEST_F(MessageCheckTest, TheStartUpOfferFollowsTheAutomaticChecksSwitch) {

@@ -317,8 +317,13 @@ TEST_F(IniFileTest, AWriteRemovesTheTemporaryFilesOfEndedWriters) {
     const std::string running = std::to_string(::getppid());  // alive while the test runs
     const std::string self = std::to_string(::getpid());
     struct Case { std::string name; bool kept; } cases[] = {
-        {".test.ini.tmp" + ended + "-0", false},
+        {".test.ini.tmp" + ended + "-0", false},     // as earlier versions named them
         {".test.ini.tmp" + ended + "-17", false},
+        {".test.ini.tmp" + ended + "-aZ09bY18cX27", false},  // as they are named now
+        {".test.ini.tmp" + running + "-aZ09bY18cX27", true},
+        {".test.ini.tmp" + ended + "-aZ09bY18cX2", true},     // one letter short
+        {".test.ini.tmp" + ended + "-aZ09bY18cX27d", true},   // one too many
+        {".test.ini.tmp" + ended + "-aZ09bY18cX2.", true},
         {".test.ini.tmp" + running + "-3", true},    // a write in progress elsewhere
         {".test.ini.tmp" + self + "-999999", true},  // this process's own
         {".other.ini.tmp" + ended + "-0", true},     // another file's
@@ -339,6 +344,44 @@ TEST_F(IniFileTest, AWriteRemovesTheTemporaryFilesOfEndedWriters) {
     std::size_t kept = 0;
     for (const Case& c : cases) kept += c.kept;
     EXPECT_EQ(FolderEntries().size(), kept + 1);
+}
+
+// Whoever may write the folder plants links (and files) at the names of
+// the temporary file ahead of a write: at the names earlier versions used
+// (the process id and a counter, all 200 a write would try) and at names
+// shaped like the random ones used now. None is written through, and the
+// write still goes through.
+TEST_F(IniFileTest, PlantedTemporaryNamesAreNeverWrittenThroughNorStopAWrite) {
+    Put("[s]\r\nk=1\r\n");
+    platform.WriteFile("elsewhere/victim.txt", "the victim's");
+    const std::string victim = platform.Root() + "elsewhere/victim.txt";
+    const std::string self = std::to_string(::getpid());
+    std::vector<std::string> planted;
+    for (int n = 0; n < 200; ++n) planted.push_back(".test.ini.tmp" + self + "-" + std::to_string(n));
+    for (const char* tail : {"AAAAAAAAAAAA", "zzzzzzzzzzzz", "000000000000"})
+        planted.push_back(".test.ini.tmp" + self + "-" + tail);
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        if (i % 2)
+            platform.WriteFile("conf/" + planted[i], "planted");
+        else
+            fs::create_symlink(victim, platform.Root() + "conf/" + planted[i]);
+    }
+
+    for (const char* value : {"2", "3"}) {
+        ASSERT_TRUE(IniFile(path).WriteString("s", "k", value));
+        EXPECT_EQ(ReadFile(path), std::string("[s]\r\nk=") + value + "\r\n");
+    }
+    EXPECT_EQ(ReadFile(victim), "the victim's");
+    // Names of this running process are a write in progress to any later
+    // write: they stay as they were.
+    for (std::size_t i = 0; i < planted.size(); ++i) {
+        const std::string p = platform.Root() + "conf/" + planted[i];
+        if (i % 2)
+            EXPECT_EQ(ReadFile(p), "planted") << planted[i];
+        else
+            EXPECT_TRUE(fs::is_symlink(p)) << planted[i];
+    }
+    EXPECT_EQ(FolderEntries().size(), planted.size() + 1) << "no temporary file of the writes is left";
 }
 
 TEST_F(IniFileTest, MissingFolderFailsWithoutCreatingIt) {

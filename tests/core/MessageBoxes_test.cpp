@@ -4,6 +4,7 @@
 
 #include "TestPlatform.h"
 #include "support/MessageBoxes.h"
+#include "support/uLogging.h"
 
 using namespace quilo;
 using quilo::test::ScriptedDialogs;
@@ -86,4 +87,19 @@ TEST(MessageFunctions, WithoutADialogServiceTheyAnswerCancel) {
     EXPECT_EQ(TaskMessageBox(nullptr, "?", "c", 68), IdCancel);
     EXPECT_EQ(AskWithCheckBox("t", "i", "c", 4, 1, 12, ""), IdCancel);
     EXPECT_FALSE(ShowTaskMessage("t", "i", "c", 4, "x"));
+}
+
+// The general error report (the flows' errors that reach the top) is in
+// the log while its box is up.
+TEST(ReportError, LogsTheErrorBeforeItsBoxShows) {
+    test::TestPlatform platform;
+    ResetLogging();
+    InitLogging("", true, false);  // beside the test platform's executable
+    ScriptedDialogs dialogs;
+    std::string logWhileUp;
+    dialogs.onInfoBox = [&](const std::string&) { logWhileUp = test::ReadFile(LogFilePath()); };
+    ReportError("Error");
+    EXPECT_EQ(dialogs.infoBoxes, std::vector<std::string>{"Error"});
+    EXPECT_NE(logWhileUp.find("Error reported: Error"), std::string::npos) << logWhileUp;
+    ResetLogging();
 }

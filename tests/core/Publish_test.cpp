@@ -3,8 +3,10 @@
 // docs/formats.md (the constants below are copied from there), files made
 // by hand from that page read by the tool, and the tool's refusals.
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -482,6 +484,100 @@ TEST_F(PublishTest, AMissingInstallerOrMessageStopsThePublishAndWritesNothing) {
         EXPECT_NE(what.find("hist2612.rtf: not an RTF document"), std::string::npos) << what;
     }
     EXPECT_FALSE(fs::exists(Dir("out")));
+}
+
+// Names planted beside the output folder by whoever may write its parent
+// (links to a folder and a file elsewhere, at the names the tool once used
+// and at names shaped like the ones it uses now): none is written through,
+// moved into the output's place or removed, and every publish goes through.
+TEST_F(PublishTest, NamesPlantedBesideTheOutputAreNeverWrittenThrough) {
+    const std::string out = Dir("www/site");
+    const std::string pid = std::to_string(::getpid());
+    platform.WriteFile("victim/folder/keep.txt", "the victim's");
+    platform.WriteFile("victim/file.txt", "the victim's file");
+    const std::string victimFolder = Dir("victim/folder");
+    const std::string victimFile = Dir("victim/file.txt");
+    struct Case {
+        std::string name;    // beside the output, in www/
+        std::string target;  // what the link names
+    } cases[] = {
+        {"site.new" + pid, victimFolder}, {"site.old" + pid, victimFolder}, {"site.new" + pid + "x", victimFile},
+        {".site.new-AAAAAA", victimFolder}, {".site.old-AAAAAAAAAAAA", victimFolder},
+        {".site.new-XXXXXX", victimFile},
+    };
+    fs::create_directories(Dir("www"));
+    for (const Case& c : cases) fs::create_symlink(c.target, Dir("www/" + c.name));
+
+    for (int round = 0; round < 2; ++round) {  // a new output, then one replaced
+        SCOPED_TRACE(round == 0 ? "first publish" : "publish again");
+        ASSERT_NO_THROW(PublishSite(SampleSiteWithInstaller(), out, SiteOptions{}));
+        EXPECT_FALSE(fs::is_symlink(out));
+        EXPECT_TRUE(fs::is_regular_file(out + "/" + kSiteMarker));
+        EXPECT_EQ(ReadWholeFile(out + "/exes/" + kSampleInstaller), kSampleInstallerBytes);
+        for (const Case& c : cases) {
+            EXPECT_TRUE(fs::is_symlink(Dir("www/" + c.name))) << c.name << " stays as it was";
+            EXPECT_EQ(fs::read_symlink(Dir("www/" + c.name)).string(), c.target) << c.name;
+        }
+        std::vector<std::string> victims;
+        for (const auto& e : fs::recursive_directory_iterator(Dir("victim")))
+            victims.push_back(fs::relative(e.path(), Dir("victim")).string());
+        std::sort(victims.begin(), victims.end());
+        EXPECT_EQ(victims, (std::vector<std::string>{"file.txt", "folder", "folder/keep.txt"}));
+        EXPECT_EQ(ReadWholeFile(victimFile), "the victim's file");
+        // Nothing of the tool's own is left beside the output.
+        std::size_t entries = 0;
+        for (auto it = fs::directory_iterator(Dir("www")); it != fs::directory_iterator(); ++it) ++entries;
+        EXPECT_EQ(entries, std::size(cases) + 1) << "the output and the planted names only";
+    }
+    // The site is readable as any folder the maker makes.
+    EXPECT_NE(fs::status(out).permissions() & fs::perms::others_read, fs::perms::none);
+    EXPECT_NE(fs::status(out + "/exes/mbvers.dat").permissions() & fs::perms::others_read, fs::perms::none);
+}
+
+// The output given as a link is refused: the tree would otherwise replace
+// the link and leave the folder the site is served from as it was.
+TEST_F(PublishTest, AnOutputThatIsALinkIsRefused) {
+    const std::string served = Dir("served");
+    PublishSite(SampleSiteWithInstaller(), served, SiteOptions{});
+    fs::create_directory_symlink(served, Dir("site"));
+    try {
+        PublishSite(SampleSiteWithInstaller(), Dir("site"), SiteOptions{});
+        ADD_FAILURE() << "published";
+    } catch (const PublishError& e) {
+        EXPECT_NE(std::string(e.what()).find("is a symbolic link"), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(Dir("site")));
+    EXPECT_TRUE(fs::is_regular_file(served + "/" + kSiteMarker));
+}
+
+// A single file written by the tool: links planted at the temporary names
+// it once used, at names shaped like the ones it uses now and at the file's
+// own name are never written through, and the write goes through.
+TEST_F(PublishTest, AFileIsNeverWrittenThroughAPlantedName) {
+    const std::string pid = std::to_string(::getpid());
+    platform.WriteFile("victim.txt", "the victim's");
+    const std::string victim = Dir("victim.txt");
+    fs::create_directories(Dir("out"));
+    const std::vector<std::string> planted = {"v.dat.tmp" + pid, ".v.dat.tmpAAAAAAAAAAAA", ".v.dat.tmp",
+                                              "v.dat.tmp" + std::to_string(::getpid() + 1)};
+    for (const std::string& name : planted) fs::create_symlink(victim, Dir("out/" + name));
+
+    ASSERT_NO_THROW(WriteWholeFile(Dir("out/v.dat"), "new bytes"));
+    EXPECT_EQ(ReadWholeFile(Dir("out/v.dat")), "new bytes");
+    EXPECT_EQ(ReadWholeFile(victim), "the victim's");
+    for (const std::string& name : planted) EXPECT_TRUE(fs::is_symlink(Dir("out/" + name))) << name;
+
+    // A link at the file's own name is replaced by the file.
+    fs::create_symlink(victim, Dir("out/w.dat"));
+    ASSERT_NO_THROW(WriteWholeFile(Dir("out/w.dat"), "w bytes"));
+    EXPECT_FALSE(fs::is_symlink(Dir("out/w.dat")));
+    EXPECT_EQ(ReadWholeFile(Dir("out/w.dat")), "w bytes");
+    EXPECT_EQ(ReadWholeFile(victim), "the victim's");
+
+    // A private key is never readable by others.
+    ASSERT_NO_THROW(WriteWholeFile(Dir("out/k.pem"), "secret", 0600));
+    EXPECT_EQ(fs::status(Dir("out/k.pem")).permissions() & (fs::perms::group_all | fs::perms::others_all),
+              fs::perms::none);
 }
 
 // ---- the command line ------------------------------------------------------------------

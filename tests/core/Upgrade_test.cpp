@@ -3,15 +3,25 @@
 // installer's name, the earlier installer in the maker's folder, and the
 // start of the installer. The user's answers come from scripted dialogs; the
 // installer's start is recorded by the test platform.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "MakerSite.h"
@@ -182,14 +192,26 @@ TEST_F(UpgradeTest, AcceptedOfferDownloadsChecksSavesAndStartsTheInstaller) {
     ASSERT_FALSE(p.positions.empty());
     EXPECT_EQ(p.positions.back(), installer.size());
     EXPECT_FALSE(config.FVersions->FWeb->OnProgress) << "the callback is cleared after the download";
-    // Saved byte for byte, runnable, and started with the launcher's folder.
-    EXPECT_EQ(ReadFile(Target()), installer);
+    // Saved byte for byte into a new folder of the user's own, runnable by
+    // the user alone, and started from there with the launcher's folder.
+    ASSERT_EQ(platform.privateFolders.size(), 1u);
+    const std::string own = platform.privateFolders[0];
+    EXPECT_EQ(own.rfind(platform.privateParent + "/", 0), 0u) << own;
     struct stat st {};
-    ASSERT_EQ(stat(Target().c_str(), &st), 0);
-    EXPECT_TRUE(st.st_mode & S_IXUSR);
+    ASSERT_EQ(lstat(own.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    EXPECT_EQ(st.st_uid, geteuid());
+    EXPECT_EQ(ReadFile(own + "quilo-setup-3.57.0.1.run"), installer);
+    ASSERT_EQ(lstat((own + "quilo-setup-3.57.0.1.run").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(platform.shellCalls[0].verb, "open");
-    EXPECT_EQ(platform.shellCalls[0].file, Target());
+    EXPECT_EQ(platform.shellCalls[0].file, own + "quilo-setup-3.57.0.1.run");
+    EXPECT_EQ(platform.startedBytes[0], installer);
+    // The copy in the maker's folder, for the record.
+    EXPECT_EQ(ReadFile(Target()), installer);
     EXPECT_EQ(platform.shellCalls[0].params, "/dir=\"" + platform.Root() + "qv/\"");
     EXPECT_EQ(platform.shellCalls[0].args, std::vector<std::string>{"/dir=" + platform.Root() + "qv/"});
     EXPECT_EQ(platform.shellCalls[0].show, 1);
@@ -237,6 +259,9 @@ TEST_F(UpgradeTest, AnInstallerWithoutTheMakersSignatureIsNeverStarted) {
         EXPECT_NE(box.content.find("quilo-setup-3.57.0.1.run Install Error"), std::string::npos);
         EXPECT_TRUE(platform.shellCalls.empty());
         EXPECT_FALSE(fs::exists(Target())) << "an unchecked installer is not even saved";
+        // Checked in a folder of the user's own, which goes with it (a
+        // key refused before the download makes none).
+        for (const std::string& own : platform.privateFolders) EXPECT_FALSE(fs::exists(own)) << own;
         FreeConfig();
     }
 }
@@ -281,7 +306,9 @@ TEST_F(UpgradeTest, AnInstallerInAFolderOfTheUpgradeFolderIsSavedUnderItsOwnName
     EXPECT_EQ(dialogs.progress[0].fileName, "setup-3.57.run");
     EXPECT_EQ(ReadFile(Target("setup-3.57.run")), installer);
     ASSERT_EQ(platform.shellCalls.size(), 1u);
-    EXPECT_EQ(platform.shellCalls[0].file, Target("setup-3.57.run"));
+    ASSERT_EQ(platform.privateFolders.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].file, platform.privateFolders[0] + "setup-3.57.run");
+    EXPECT_EQ(platform.startedBytes[0], installer);
 }
 
 TEST_F(UpgradeTest, InstallerNamesThatLeaveTheMakersFolderAreRefused) {
@@ -358,6 +385,11 @@ TEST_F(UpgradeTest, TheInstallerIsNeverWrittenThroughALinkInItsPlace) {
                                  fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(platform.Root() + "qv", fs::perms::all);
     fs::permissions(platform.Root() + "elsewhere", fs::perms::all);
+    // The user's own folders are made where the user alone may write.
+    fs::create_directories(platform.privateParent);
+    ASSERT_EQ(::chown(platform.privateParent.c_str(), kNobody, kNobody), 0);
+    fs::permissions(platform.privateParent, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                                fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(victim, fs::perms::all & ~(fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec));
     ASSERT_EQ(::seteuid(kNobody), 0);
     const bool started = config.GetNewVersion();
@@ -365,7 +397,213 @@ TEST_F(UpgradeTest, TheInstallerIsNeverWrittenThroughALinkInItsPlace) {
     EXPECT_FALSE(started);
     EXPECT_TRUE(ReadFile(victim) == "the user's notes") << "the file the link named was written";
     EXPECT_TRUE(platform.shellCalls.empty());
-    EXPECT_NE(FailureBox().instruction.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(FailureBox().instruction, "The new installer could not be saved as\r" + Target() + ".");
+}
+
+// Another user of the machine who may write the maker's shared folder (as
+// a common documents folder is meant to be) renames a script of theirs over
+// the installer the moment it appears there. The launcher starts the file
+// it checked, from the user's own folder: the script never runs, whenever
+// the swap lands. The launcher really runs what it starts here; the
+// installer and the script each leave their word in a marker file.
+class InstallerSwap {
+public:
+    InstallerSwap(std::string folder, std::string name, std::string script)
+        : folder_(std::move(folder)), target_(folder_ + name), temp_(folder_ + ".swap-" + name),
+          script_(std::move(script)) {}
+    ~InstallerSwap() { Stop(); }
+
+    // A thread of the test process (the same user as the launcher).
+    void StartThread() {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                Step();
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
+        });
+    }
+    // A process of the user nobody: false when it could not become nobody.
+    bool StartProcessAs(uid_t uid, gid_t gid) {
+        int ready[2];
+        if (::pipe(ready) != 0) return false;
+        // After fork only system calls: the paths and bytes are ready now.
+        const char* target = target_.c_str();
+        const char* temp = temp_.c_str();
+        const char* bytes = script_.data();
+        const std::size_t size = script_.size();
+        child_ = ::fork();
+        if (child_ == 0) {
+            ::close(ready[0]);
+            const char ok = ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0 ? '1' : '0';
+            (void)!::write(ready[1], &ok, 1);
+            if (ok != '1') ::_exit(3);
+            ino_t swapped = 0;
+            for (;;) {
+                struct stat st {};
+                if (::lstat(target, &st) == 0 && st.st_ino != swapped) {
+                    const int fd = ::open(temp, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0755);
+                    if (fd >= 0) {
+                        (void)!::write(fd, bytes, size);
+                        ::close(fd);
+                        if (::rename(temp, target) == 0 && ::lstat(target, &st) == 0) swapped = st.st_ino;
+                    }
+                }
+                const timespec pause{0, 100000};
+                ::nanosleep(&pause, nullptr);
+            }
+        }
+        ::close(ready[1]);
+        char ok = '0';
+        const bool became = child_ > 0 && ::read(ready[0], &ok, 1) == 1 && ok == '1';
+        ::close(ready[0]);
+        return became;
+    }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (child_ > 0) {
+            ::kill(child_, SIGKILL);
+            ::waitpid(child_, nullptr, 0);
+            child_ = -1;
+        }
+    }
+    // Whether the script lies in the installer's place (up to 5 s).
+    bool WaitForSwap() const {
+        for (int i = 0; i < 500; ++i) {
+            if (ReadFile(target_) == script_) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    void Step() {
+        struct stat st {};
+        if (::lstat(target_.c_str(), &st) != 0 || st.st_ino == swapped_) return;
+        {
+            std::ofstream out(temp_, std::ios::binary | std::ios::trunc);
+            out << script_;
+        }
+        ::chmod(temp_.c_str(), 0755);
+        if (::rename(temp_.c_str(), target_.c_str()) == 0 && ::lstat(target_.c_str(), &st) == 0) swapped_ = st.st_ino;
+    }
+
+    std::string folder_, target_, temp_, script_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    ino_t swapped_ = 0;
+    pid_t child_ = -1;
+};
+
+TEST_F(UpgradeTest, AnInstallerSwappedInTheMakersFolderIsNeverStarted) {
+    const std::string marker = platform.Root() + "ran.txt";
+    // The signed installer and the other user's script, both runnable.
+    std::string genuine = "#!/bin/sh\necho verified >> '" + marker + "'\nexit 0\n#";
+    genuine += std::string(3000, 'p');
+    const std::string script = "#!/bin/sh\necho swapped >> '" + marker + "'\n";
+    PutInstaller("quilo-setup-3.57.0.1.run", genuine, true);
+    // The shared folder every user of the machine may write.
+    fs::create_directories(platform.Root() + "docs/marrowby");
+    fs::permissions(platform.Root() + "docs/marrowby", fs::perms::all);
+    for (const std::string& dir : {platform.Root(), platform.Root() + "docs"})
+        fs::permissions(dir, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                 fs::perms::others_read | fs::perms::others_exec);
+
+    struct Case {
+        const char* name;
+        bool asNobody;  // a process of the user nobody, else a thread of this user
+    } cases[] = {{"a thread of the same user", false}, {"a process of the user nobody", true}};
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.asNobody && ::geteuid() != 0) {
+            skipped += std::string(c.name) + ": needs root to run the watcher as nobody. ";
+            continue;
+        }
+        fs::remove(marker);
+        fs::remove(Target());
+        platform.shellCalls.clear();
+        platform.startedBytes.clear();
+        platform.privateFolders.clear();
+        InstallerSwap swap(platform.Root() + "docs/marrowby/", "quilo-setup-3.57.0.1.run", script);
+        if (c.asNobody) {
+            const passwd* nobody = ::getpwnam("nobody");
+            ASSERT_TRUE(swap.StartProcessAs(nobody ? nobody->pw_uid : 65534, nobody ? nobody->pw_gid : 65534));
+        } else {
+            swap.StartThread();
+        }
+        // The start waits until the script lies in the maker's folder: the
+        // swap has landed before anything is started.
+        bool swappedBeforeStart = false;
+        platform.onShell = [&](const ShellRequest&) { swappedBeforeStart = swap.WaitForSwap(); };
+        platform.runStarts = true;
+        tConfigData& config = Start(MakerKeyHex());
+
+        EXPECT_TRUE(config.GetNewVersion());
+        swap.Stop();
+        platform.onShell = nullptr;
+        platform.runStarts = false;
+
+        EXPECT_TRUE(swappedBeforeStart) << "the watcher never swapped the installer";
+        EXPECT_EQ(ReadFile(Target()), script) << "the swap landed in the maker's folder";
+        ASSERT_EQ(platform.shellCalls.size(), 1u);
+        ASSERT_EQ(platform.privateFolders.size(), 1u);
+        EXPECT_EQ(platform.shellCalls[0].file, platform.privateFolders[0] + "quilo-setup-3.57.0.1.run");
+        EXPECT_TRUE(platform.startedBytes[0] == genuine) << "the checked bytes were started";
+        EXPECT_EQ(ReadFile(marker), "verified\n") << "only the checked installer ran";
+        FreeConfig();
+    }
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// A link in the place of the maker's folder would send the installer's
+// copy wherever whoever made the link chose: the upgrade is refused with
+// the reason, nothing is written there and nothing is started.
+TEST_F(UpgradeTest, AMakersFolderThatIsALinkIsRefused) {
+    struct Case {
+        const char* name;
+        const char* linkTo;  // below the test's root
+        bool exists;
+    } cases[] = {{"a link to a folder elsewhere", "elsewhere/", true},
+                 {"a link to nowhere", "nowhere/", false},
+                 {"a link to a folder with an earlier installer", "earlier/", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string place = platform.Root() + c.linkTo;
+        if (c.exists) fs::create_directories(place);
+        if (std::string(c.linkTo) == "earlier/") platform.WriteFile("earlier/quilo-setup-3.57.0.1.run", "earlier");
+        fs::create_directories(platform.Root() + "docs");
+        fs::remove_all(platform.Root() + "docs/marrowby");
+        fs::create_directory_symlink(place, platform.Root() + "docs/marrowby");
+        dialogs.dialogs.clear();
+        platform.privateFolders.clear();
+        tConfigData& config = Start(MakerKeyHex());
+
+        EXPECT_FALSE(config.GetNewVersion());
+
+        const std::string folder = platform.Root() + "docs/marrowby/";
+        EXPECT_EQ(FailureBox().instruction, "Marrowby's folder " + folder +
+                                                "\ris a link to another place, so the new installer was not "
+                                                "saved there and not started.");
+        EXPECT_EQ(dialogs.dialogs.back().content,
+                  "Please advise Marrowby by email, bugs@marrowby.com, of this problem. \nMake the email "
+                  "subject line read quilo-setup-3.57.0.1.run Install Error.");
+        EXPECT_TRUE(platform.shellCalls.empty());
+        EXPECT_TRUE(fs::is_symlink(platform.Root() + "docs/marrowby")) << "the link is left as it is";
+        if (std::string(c.linkTo) == "earlier/")
+            EXPECT_EQ(ReadFile(place + "quilo-setup-3.57.0.1.run"), "earlier");
+        else
+            EXPECT_FALSE(fs::exists(place + "quilo-setup-3.57.0.1.run"));
+        EXPECT_EQ(fs::exists(place), c.exists) << "nothing is made where the link points";
+        ASSERT_EQ(platform.privateFolders.size(), 1u);
+        EXPECT_FALSE(fs::exists(platform.privateFolders[0])) << "the checked copy goes with its folder";
+        EXPECT_NE(ReadFile(platform.Root() + "qv/quilo.log")
+                      .find("Mbvers.GetUpgrade.error Marrowby's folder " + folder +
+                            "\ris a link to another place, so the new installer was not saved there and not "
+                            "started."),
+                  std::string::npos);
+        FreeConfig();
+    }
 }
 
 TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
@@ -397,6 +635,79 @@ TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
     EXPECT_TRUE(Contains(Log(), "Mbvers.GetUpgrade.error Download Cancelled!"));
 }
 
+// Every failure box of the upgrade and of the upgrade check finds its
+// reason in the log already while it is up: a program ended meanwhile
+// leaves the reason behind.
+TEST_F(UpgradeTest, EveryFailureBoxFindsItsReasonInTheLogWhileItIsUp) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange;
+        std::function<void(tConfigData&)> act;
+        std::string logged;  // what the log holds while the box is up
+    } cases[] = {
+        {"no update for the key", [] {}, [](tConfigData& c) { c.FVersions->GetUpgrade("qvmenu"); },
+         "Mbvers.GetUpgrade.error Versions file does not show an update for key, qvmenu"},
+        {"no installer on the site", [this] { fs::remove(platform.Root() + "site/exes/quilo-setup-3.57.0.1.run"); },
+         [](tConfigData& c) { c.GetNewVersion(); },
+         "Mbvers.GetUpgrade.error Update item was found in the versions file\rbut update file was NOT found"},
+        {"download cancelled", [this] { dialogs.cancelNextAt = 5000; }, [](tConfigData& c) { c.GetNewVersion(); },
+         "Mbvers.GetUpgrade.error Download Cancelled!"},
+        {"signature of another file",
+         [this] {
+             platform.WriteFile("site/exes/quilo-setup-3.57.0.1.run.sig",
+                                publish::Sign(MakerKeys().privatePem, InstallerBytes('y')));
+         },
+         [](tConfigData& c) { c.GetNewVersion(); },
+         "Mbvers.GetUpgrade.error The installer quilo-setup-3.57.0.1.run does not carry Marrowby's signature"},
+        {"maker's folder a link",
+         [this] {
+             fs::create_directories(platform.Root() + "elsewhere");
+             fs::create_directories(platform.Root() + "docs");
+             fs::create_directory_symlink(platform.Root() + "elsewhere", platform.Root() + "docs/marrowby");
+         },
+         [](tConfigData& c) { c.GetNewVersion(); }, "Mbvers.GetUpgrade.error Marrowby's folder "},
+        {"earlier installer still running",
+         [this] {
+             platform.WriteFile("docs/marrowby/quilo-setup-3.57.0.1.run", "old installer");
+             platform.processes = {Target()};
+         },
+         [](tConfigData& c) { c.GetNewVersion(); }, "The previous version of " + Target() + " is apparently still running"},
+        {"check: site down",
+         [this] {
+             static const test::ClosedLocalHost down;
+             setenv("QUILO_MAKER_HOST", down.Host().c_str(), 1);
+             fs::remove(platform.Root() + "docs/marrowby/mbvers.dat");
+         },
+         [](tConfigData& c) { doCheckUpgrade(c, true); },
+         "doCheckUpgrade.error exit: Unable to access the Internet or the Marrowby web site."},
+        {"check: nothing newer", [this] { Publish("quilo-setup.run", "3.56.0.4"); },
+         [](tConfigData& c) { doCheckUpgrade(c, true); },
+         "doCheckUpgrade.error exit: The newest version available is 3.56.0.4."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        dialogs.dialogs.clear();
+        std::vector<std::string> logWhileUp;
+        dialogs.onDialog = [&](const TaskDialogSpec&) { logWhileUp.push_back(ReadFile(platform.Root() + "qv/quilo.log")); };
+        tConfigData& config = Start(MakerKeyHex());
+        dialogs.dialogs.clear();
+        logWhileUp.clear();
+        c.act(config);
+        dialogs.onDialog = nullptr;
+        ASSERT_EQ(logWhileUp.size(), 1u) << "one box";
+        EXPECT_NE(logWhileUp[0].find(c.logged), std::string::npos) << logWhileUp[0];
+        FreeConfig();
+        // Back to the site as the fixture made it.
+        setenv("QUILO_MAKER_HOST", site.Host().c_str(), 1);
+        dialogs.cancelNextAt = 0;
+        platform.processes.clear();
+        fs::remove_all(platform.Root() + "docs/marrowby");
+        Publish("quilo-setup-3.57.0.1.run", "3.57.0.1");
+        PutInstaller("quilo-setup-3.57.0.1.run", installer, true);
+    }
+}
+
 TEST_F(UpgradeTest, AnEarlierInstallerIsReplacedOrTheUpgradeFails) {
     tConfigData& config = Start(MakerKeyHex());
     // An earlier download of the same name is deleted and replaced.
@@ -424,7 +735,7 @@ TEST_F(UpgradeTest, AnEarlierInstallerIsReplacedOrTheUpgradeFails) {
     fs::remove(Target());
     fs::create_directories(Target() + "/inside");
     EXPECT_FALSE(config.GetNewVersion());
-    EXPECT_NE(FailureBox().instruction.find("could not be saved"), std::string::npos);
+    EXPECT_EQ(FailureBox().instruction, "The new installer could not be saved as\r" + Target() + ".");
     EXPECT_TRUE(platform.shellCalls.empty());
 }
 

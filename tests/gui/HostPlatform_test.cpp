@@ -1,7 +1,9 @@
 // The real platform of this machine: folders and their overrides, starting a
-// program with a Windows-style parameter string, the process list and the
-// exclusive file lock.
+// program with a Windows-style parameter string, the user's private folders
+// and a program started from one, the process list and the exclusive file
+// lock.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QLocale>
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 
 #include "TestPlatform.h"
@@ -153,6 +156,114 @@ TEST_F(HostPlatformTest, FoldersFollowTheirEnvironmentOverrides) {
     EXPECT_EQ(host.SpecialFolder(38), "/opt");
     EXPECT_EQ(host.SystemRoot(), "/");
     EXPECT_FALSE(host.SpecialFolder(46).empty());
+}
+
+// The private folder of an upgrade goes into the first parent no other
+// user can change: the runtime folder when it is the user's own, else the
+// temporary folder. A file saved there is read back through the saved file
+// and started from there.
+TEST_F(HostPlatformTest, PrivateFoldersAreTheUsersOwnAndStartWhatWasSaved) {
+    const char* savedRuntime = std::getenv("XDG_RUNTIME_DIR");
+    const char* savedTemp = std::getenv("TMPDIR");
+    const std::string oldRuntime = savedRuntime ? savedRuntime : "";
+    const std::string oldTemp = savedTemp ? savedTemp : "";
+    const bool root = ::geteuid() == 0;
+    // The temporary folder: sticky and the user's, as /tmp is root's.
+    const std::string temp = dir + "tmp";
+    fs::create_directories(temp);
+    ASSERT_EQ(::chmod(temp.c_str(), 01777), 0);
+    struct Case {
+        const char* name;
+        std::function<std::string()> runtime;  // makes the runtime folder, gives its path
+        bool taken;                             // the runtime folder is used
+        bool needsRoot;
+    } cases[] = {
+        {"the user's own runtime folder",
+         [&] { fs::create_directories(dir + "run1"); ::chmod((dir + "run1").c_str(), 0700); return dir + "run1"; },
+         true, false},
+        {"a runtime folder others may write",
+         [&] { fs::create_directories(dir + "run2"); ::chmod((dir + "run2").c_str(), 0777); return dir + "run2"; },
+         false, false},
+        {"a link to the user's own folder",
+         [&] {
+             fs::create_directories(dir + "run3");
+             ::chmod((dir + "run3").c_str(), 0700);
+             fs::create_directory_symlink(dir + "run3", dir + "run3link");
+             return dir + "run3link";
+         },
+         false, false},
+        {"a sticky folder of another user",
+         [&] {
+             fs::create_directories(dir + "run4");
+             (void)!::chown((dir + "run4").c_str(), 65534, 65534);
+             ::chmod((dir + "run4").c_str(), 01777);
+             return dir + "run4";
+         },
+         false, true},
+        {"no runtime folder", [&] { return dir + "missing"; }, false, false},
+    };
+    std::string skipped;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && !root) {
+            skipped += std::string(c.name) + ": needs root to make a folder of another user. ";
+            continue;
+        }
+        const std::string runtime = c.runtime();
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        ::setenv("TMPDIR", temp.c_str(), 1);
+        std::unique_ptr<PrivateFolder> own = host.MakePrivateFolder();
+        ASSERT_TRUE(own);
+        const std::string expectedParent = (c.taken ? runtime : temp) + "/";
+        EXPECT_EQ(own->Path().rfind(expectedParent, 0), 0u) << own->Path();
+        struct stat st {};
+        ASSERT_EQ(::lstat(own->Path().c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        EXPECT_EQ(st.st_uid, ::geteuid());
+
+        const std::string marker = dir + "args.txt";
+        fs::remove(marker);
+        const std::string script = "#!/bin/sh\nprintf 'ran %s\\n' \"$1\" > \"" + dir + "args.tmp\"\nmv \"" + dir +
+                                   "args.tmp\" \"" + marker + "\"\n";
+        ASSERT_TRUE(own->Save("setup.run", script));
+        EXPECT_FALSE(own->Save("other.run", "x")) << "one file per folder";
+        std::string back;
+        ASSERT_TRUE(own->ReadBack(back));
+        EXPECT_EQ(back, script);
+        EXPECT_TRUE(own->Intact());
+        ASSERT_EQ(::lstat((own->Path() + "setup.run").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+        own->Keep();
+        ShellRequest r;
+        r.file = own->Path() + "setup.run";
+        r.args = {"/dir=/q/qv/"};
+        ASSERT_TRUE(host.ShellExecute(r));
+        EXPECT_EQ(WaitForArgs(), "ran /dir=/q/qv/\n");
+        const std::string kept = own->Path();
+        own.reset();
+        EXPECT_TRUE(fs::exists(kept + "setup.run")) << "kept for the program started from it";
+        fs::remove_all(kept);
+    }
+    // Without Keep the folder goes with its file; a swapped file is noticed.
+    ::setenv("XDG_RUNTIME_DIR", (dir + "run1").c_str(), 1);
+    {
+        std::unique_ptr<PrivateFolder> own = host.MakePrivateFolder();
+        ASSERT_TRUE(own);
+        const std::string path = own->Path();
+        ASSERT_TRUE(own->Save("setup.run", "checked"));
+        std::string back;
+        ASSERT_TRUE(own->ReadBack(back));
+        std::ofstream(path + "other") << "swapped";
+        fs::rename(path + "other", path + "setup.run");
+        EXPECT_FALSE(own->Intact());
+        fs::remove(path + "setup.run");
+        own.reset();
+        EXPECT_FALSE(fs::exists(path));
+    }
+    if (savedRuntime) ::setenv("XDG_RUNTIME_DIR", oldRuntime.c_str(), 1); else ::unsetenv("XDG_RUNTIME_DIR");
+    if (savedTemp) ::setenv("TMPDIR", oldTemp.c_str(), 1); else ::unsetenv("TMPDIR");
+    if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST_F(HostPlatformTest, ExecutableProcessesAndVersion) {

@@ -503,7 +503,10 @@ TEST_F(MainWindowTest, StartUpOffersThroughTheRealWindow) {
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
     EXPECT_EQ(dialogs.dialogs[0].title, "Upgrade Available");
     ASSERT_EQ(platform.shellCalls.size(), 1u);
-    EXPECT_EQ(platform.shellCalls[0].file, platform.Root() + "docs/marrowby/q.run");
+    // Started from a folder of the user's own; a copy stays in the maker's folder.
+    ASSERT_EQ(platform.privateFolders.size(), 1u);
+    EXPECT_EQ(platform.shellCalls[0].file, platform.privateFolders[0] + "q.run");
+    EXPECT_TRUE(std::filesystem::exists(platform.Root() + "docs/marrowby/q.run"));
     EXPECT_FALSE(form->isVisible());
     form.reset();
     ResetLogging();
@@ -517,12 +520,19 @@ TEST_F(MainWindowTest, StartUpOffersThroughTheRealWindow) {
     damaged.resize(damaged.size() - 4);
     platform.WriteFile("docs/marrowby/mbvers.dat", damaged);
     platform.WriteFile("site/exes/mbvers.dat", "#MBV6D2B91A1this is no zlib stream at all");
+    // Each report is in the log while its box is up.
+    std::vector<std::string> logWhileUp;
+    dialogs.onInfoBox = [&](const std::string&) { logWhileUp.push_back(ReadFile(platform.Root() + "qv/quilo.log")); };
     Open();
     idleDone();
     for (int i = 0; i < 100 && dialogs.infoBoxes.size() < 2; ++i) QTest::qWait(10);
+    dialogs.onInfoBox = nullptr;
     ASSERT_EQ(dialogs.infoBoxes.size(), 2u);
     EXPECT_EQ(dialogs.infoBoxes[0], "Error happened in DoIdle, Error");
     EXPECT_EQ(dialogs.infoBoxes[1], "Error");
+    ASSERT_EQ(logWhileUp.size(), 2u);
+    EXPECT_NE(logWhileUp[0].find("Error happened in DoIdle, Error"), std::string::npos) << logWhileUp[0];
+    EXPECT_NE(logWhileUp[1].find("Error reported: Error"), std::string::npos) << logWhileUp[1];
     EXPECT_TRUE(form->isVisible());
 }
 

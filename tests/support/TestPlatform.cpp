@@ -1,6 +1,12 @@
 // Test platform and scripted dialogs.
 #include "TestPlatform.h"
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +28,7 @@ TestPlatform::TestPlatform() {
     programFiles = root_ + "opt";
     commonDocs = root_ + "docs";
     systemRoot = root_;
+    privateParent = root_ + "private";
     fs::create_directories(root_ + "qv");
     SetUtc(DateTime{2026, 12, 13, 10, 0, 0, 0});
     SetPlatform(this);
@@ -73,7 +80,21 @@ std::string TestPlatform::SpecialFolder(int csidl) {
 }
 
 bool TestPlatform::ShellExecute(const ShellRequest& request) {
+    if (onShell) onShell(request);
     shellCalls.push_back(request);
+    startedBytes.push_back(ReadFile(request.file));
+    if (runStarts) {
+        std::vector<std::string> args{request.file};
+        args.insert(args.end(), request.args.begin(), request.args.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t child = -1;
+        if (::posix_spawn(&child, request.file.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return false;
+        int status = 0;
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
     return shellResult;
 }
 
@@ -96,6 +117,15 @@ ReplaceResult TestPlatform::ReplaceFile(const std::string& path, const std::stri
 }
 
 bool TestPlatform::MakeExecutable(const std::string& path) { return posix::MakeExecutable(path); }
+
+std::unique_ptr<PrivateFolder> TestPlatform::MakePrivateFolder() {
+    // Made when first needed, writable by the user alone.
+    std::error_code ec;
+    if (fs::create_directories(privateParent, ec)) ::chmod(privateParent.c_str(), 0755);
+    std::unique_ptr<PrivateFolder> folder = posix::MakePrivateFolder({privateParent}, "quilo-");
+    if (folder) privateFolders.push_back(folder->Path());
+    return folder;
+}
 
 namespace {
 TestPlatform::Waiter g_waiter = nullptr;
@@ -127,6 +157,7 @@ ScriptedDialogs::~ScriptedDialogs() { SetDialogService(nullptr); }
 
 TaskDialogAnswer ScriptedDialogs::ShowTaskDialog(const TaskDialogSpec& spec) {
     dialogs.push_back(spec);
+    if (onDialog) onDialog(spec);
     if (answers.empty()) return TaskDialogAnswer{IdCancel, false};
     TaskDialogAnswer a = answers.front();
     answers.erase(answers.begin());

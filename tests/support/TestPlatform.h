@@ -35,7 +35,12 @@ public:
     std::string programFiles;      // default: <root>opt
     std::string commonDocs;        // default: <root>docs
     std::string systemRoot;        // default: <root>
+    std::string privateParent;     // default: <root>private (made 0755 when first used): private folders go there
     bool shellResult = true;
+    // When set, ShellExecute runs a program it is given for real (its
+    // arguments one by one, as the host platform starts it) and waits for
+    // it to end; otherwise a start is only recorded.
+    bool runStarts = false;
     std::vector<std::string> processes;
     Rect workArea{0, 0, 1920, 1040};
     int utcOffsetMinutes = 0;      // local time = UTC + this
@@ -46,6 +51,13 @@ public:
 
     // Records.
     std::vector<ShellRequest> shellCalls;
+    // What the started file held at the moment of its start (read by its
+    // name, as the system would read it), one per shell call.
+    std::vector<std::string> startedBytes;
+    // Called at each start before it is recorded and run.
+    std::function<void(const ShellRequest&)> onShell;
+    // Every private folder made, in order.
+    std::vector<std::string> privateFolders;
     std::vector<std::string> trashed;
     // Every file replaced through ReplaceFile, in order (failed ones too).
     std::vector<std::string> replaced;
@@ -82,6 +94,7 @@ public:
     std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;
     ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override;
     bool MakeExecutable(const std::string& path) override;
+    std::unique_ptr<PrivateFolder> MakePrivateFolder() override;
     TimePoint Now() override { return now_; }
     DateTime ToLocal(TimePoint t) override;
     std::string ShortDate(const DateTime& local) override;
@@ -126,7 +139,15 @@ public:
     std::vector<TaskDialogAnswer> answers;  // taken from the front; Cancel when empty
     int processed = 0;
 
-    void InfoBox(const std::string& text) override { infoBoxes.push_back(text); }
+    // Called while a box is up (after it is recorded, before it is
+    // answered): what the program did before showing it can be looked at.
+    std::function<void(const TaskDialogSpec&)> onDialog;
+    std::function<void(const std::string&)> onInfoBox;
+
+    void InfoBox(const std::string& text) override {
+        infoBoxes.push_back(text);
+        if (onInfoBox) onInfoBox(text);
+    }
     TaskDialogAnswer ShowTaskDialog(const TaskDialogSpec& spec) override;
     void ProcessMessages() override { ++processed; }
 

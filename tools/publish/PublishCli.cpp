@@ -113,8 +113,7 @@ int CmdKeygen(const std::vector<std::string>& in, std::ostream& out, std::ostrea
             if (std::filesystem::exists(p, ec))
                 throw PublishError(p + ": exists; keygen never overwrites a key unless given --force");
     KeyPair keys = GenerateKeyPair();
-    WriteWholeFile(privPath, keys.privatePem);
-    ::chmod(privPath.c_str(), 0600);
+    WriteWholeFile(privPath, keys.privatePem, 0600);
     WriteWholeFile(pubPath, keys.publicPem);
     out << "wrote " << privPath << " (private, keep it secret) and " << pubPath << "\n"
         << "public key (raw, hex): " << HexOf(RawPublicKey(keys.publicPem)) << "\n";

@@ -14,6 +14,7 @@
 
 #include <unistd.h>
 
+#include "platform/posix/PosixFiles.h"
 #include "support/VexUtils.h"
 
 namespace quilo::publish {
@@ -119,27 +120,41 @@ std::string ReadWholeFile(const std::string& path) {
     return ss.str();
 }
 
-void WriteWholeFile(const std::string& path, const std::string& bytes) {
+void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode) {
     namespace fs = std::filesystem;
     fs::path target(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    std::string temp = path + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) throw PublishError(path + ": cannot be written (" + std::strerror(errno) + ")");
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            fs::remove(temp, ec);
-            throw PublishError(path + ": write error");
-        }
+    const std::string folder =
+        target.has_parent_path() ? target.parent_path().string() + "/" : std::string();
+    // A new file under a random name beside the target, made with
+    // O_CREAT|O_EXCL|O_NOFOLLOW: no name planted there ahead, a link among
+    // them, is ever written through, and none can stop the write.
+    std::string temp;
+    const int fd = posix::CreateUniqueFile(folder, "." + target.filename().string() + ".tmp", 12,
+                                           mode_t(mode), temp);
+    if (fd < 0) throw PublishError(path + ": cannot be written (" + std::strerror(errno) + ")");
+    std::size_t done = 0;
+    int error = 0;
+    while (done < bytes.size() && error == 0) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0)
+            error = n < 0 ? errno : EIO;
+        else
+            done += std::size_t(n);
     }
-    fs::rename(temp, target, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        throw PublishError(path + ": cannot be replaced (" + ec.message() + ")");
+    if (error == 0 && ::fsync(fd) != 0) error = errno;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error != 0) {
+        ::unlink(temp.c_str());
+        throw PublishError(path + ": write error (" + std::strerror(error) + ")");
+    }
+    // The rename replaces whatever has the name (a link too, never followed).
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ::unlink(temp.c_str());
+        throw PublishError(path + ": cannot be replaced (" + std::strerror(error) + ")");
     }
 }
 

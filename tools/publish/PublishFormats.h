@@ -99,8 +99,12 @@ std::uint32_t Crc32(const std::string& data);
 
 // Whole-file reading; PublishError naming the file when it cannot be read.
 std::string ReadWholeFile(const std::string& path);
-// Writes through a temporary file beside the target and renames it over
-// the target, so a failed write never leaves half a file.
-void WriteWholeFile(const std::string& path, const std::string& bytes);
+// Writes through a new temporary file beside the target, made under a
+// random name with O_CREAT|O_EXCL|O_NOFOLLOW, and renames it over the
+// target, so a failed write never leaves half a file and nothing is ever
+// written through a link planted at the target or at a temporary name.
+// The file is made with mode (less the umask) from its first byte on: a
+// private key is never readable by others, not even for a moment.
+void WriteWholeFile(const std::string& path, const std::string& bytes, unsigned mode = 0666);
 
 }  // namespace quilo::publish

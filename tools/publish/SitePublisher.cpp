@@ -1,14 +1,22 @@
 // Publishing a site folder tree (see SitePublisher.h).
 #include "SitePublisher.h"
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string>
 #include <system_error>
 
 #include "PublishFormats.h"
+#include "platform/posix/PosixFiles.h"
 #include "Signing.h"
 #include "VersionsSource.h"
 
@@ -33,11 +41,48 @@ std::set<std::string> FilesBelow(const fs::path& folder) {
 
 void CheckOutputFolder(const fs::path& out) {
     std::error_code ec;
+    // A link is not followed: the tree would be swapped in for the link,
+    // and the folder it names, which the site is served from, left as it was.
+    if (fs::is_symlink(fs::symlink_status(out, ec)))
+        throw PublishError(out.string() +
+                           ": is a symbolic link; publish into the folder it names instead");
     if (!fs::exists(out, ec)) return;
     if (!fs::is_directory(out, ec)) throw PublishError(out.string() + ": exists and is not a folder");
     if (fs::is_empty(out, ec) || fs::exists(out / kSiteMarker, ec)) return;
     throw PublishError(out.string() +
                        ": the folder is not empty and was not made by quilo-publish; choose a new or empty folder");
+}
+
+// The process's file-creation mask, read without changing it.
+mode_t CurrentUmask() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return mode_t(std::stoul(line.substr(6), nullptr, 8) & 0777);
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+// Renames only where nothing has the new name (what appears meanwhile is
+// never replaced).
+bool RenameIfFree(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL) return false;
+    // A file system without the flag: the name is looked at first.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+// Swaps the new tree in for the output folder in one step (each name then
+// holds the other's folder); false when the file system cannot.
+bool ExchangeFolders(const std::string& a, const std::string& b) {
+    return ::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0;
 }
 
 }  // namespace
@@ -135,11 +180,20 @@ SiteResult PublishSite(const std::string& sourceFolder, const std::string& outFo
         throw PublishError(message);
     }
 
-    // Write the new tree beside the output folder, then swap it in.
+    // Write the new tree into a new folder beside the output folder, made
+    // under a random name with mkdtemp (mode 0700 while it is written: no
+    // one else can put anything into it), then swap it in. No fixed name is
+    // ever used beside the output folder, so nothing planted there ahead is
+    // written through, moved into the output's place or removed.
     fs::path absOut = fs::absolute(out, ec);
-    fs::path staging = absOut.parent_path() / (absOut.filename().string() + ".new" + std::to_string(::getpid()));
-    fs::path retired = absOut.parent_path() / (absOut.filename().string() + ".old" + std::to_string(::getpid()));
-    fs::remove_all(staging, ec);
+    if (!absOut.has_filename()) absOut = absOut.parent_path();
+    const std::string parent = absOut.parent_path().string();
+    const std::string base = absOut.filename().string();
+    std::string stagingName = parent + "/." + base + ".new-XXXXXX";
+    if (!::mkdtemp(stagingName.data()))
+        throw PublishError(parent + ": cannot make a folder for the new tree (" +
+                           std::strerror(errno) + ")");
+    const fs::path staging(stagingName);
     try {
         for (const auto& [relative, bytes] : files) WriteWholeFile((staging / relative).string(), bytes);
         WriteWholeFile((staging / kSiteMarker).string(),
@@ -148,22 +202,53 @@ SiteResult PublishSite(const std::string& sourceFolder, const std::string& outFo
         fs::remove_all(staging, ec);
         throw;
     }
-    bool hadOld = fs::exists(absOut, ec);
-    if (hadOld) {
-        fs::rename(absOut, retired, ec);
-        if (ec) {
+    // Readable as a new folder of the maker's is (the web server reads it).
+    ::chmod(stagingName.c_str(), 0777 & ~CurrentUmask());
+
+    struct stat st {};
+    const bool hadOld = ::lstat(absOut.c_str(), &st) == 0;
+    if (hadOld && !S_ISDIR(st.st_mode)) {
+        fs::remove_all(staging, ec);
+        throw PublishError(outFolder + ": is no longer a folder; nothing was replaced");
+    }
+    if (!hadOld) {
+        // Only where nothing has appeared meanwhile.
+        if (!RenameIfFree(stagingName, absOut.string())) {
+            const int error = errno;
             fs::remove_all(staging, ec);
-            throw PublishError(outFolder + ": cannot be replaced (" + ec.message() + ")");
+            throw PublishError(outFolder + ": cannot be written (" + std::strerror(error) + ")");
         }
+    } else if (ExchangeFolders(stagingName, absOut.string())) {
+        // The earlier tree now has the staging name.
+        fs::remove_all(staging, ec);
+    } else if (errno == EINVAL || errno == ENOSYS) {
+        // A file system without the exchange: the earlier tree goes to a
+        // new random name, then the new tree takes the output's name.
+        std::string retired;
+        for (int attempt = 0; attempt < 100 && retired.empty(); ++attempt) {
+            const std::string name = parent + "/." + base + ".old-" + posix::RandomName(12);
+            if (RenameIfFree(absOut.string(), name))
+                retired = name;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (retired.empty()) {
+            const int error = errno;
+            fs::remove_all(staging, ec);
+            throw PublishError(outFolder + ": cannot be replaced (" + std::strerror(error) + ")");
+        }
+        if (!RenameIfFree(stagingName, absOut.string())) {
+            const int error = errno;
+            RenameIfFree(retired, absOut.string());
+            fs::remove_all(staging, ec);
+            throw PublishError(outFolder + ": cannot be written (" + std::strerror(error) + ")");
+        }
+        fs::remove_all(retired, ec);
+    } else {
+        const int error = errno;
+        fs::remove_all(staging, ec);
+        throw PublishError(outFolder + ": cannot be replaced (" + std::strerror(error) + ")");
     }
-    fs::rename(staging, absOut, ec);
-    if (ec) {
-        std::error_code ignore;
-        if (hadOld) fs::rename(retired, absOut, ignore);
-        fs::remove_all(staging, ignore);
-        throw PublishError(outFolder + ": cannot be written (" + ec.message() + ")");
-    }
-    if (hadOld) fs::remove_all(retired, ec);
     for (const auto& [relative, bytes] : files) result.files.push_back(relative);
     return result;
 }

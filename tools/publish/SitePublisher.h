@@ -7,7 +7,12 @@
 // for every upgrade entry and alert record of versions.txt. Everything is
 // read, checked and packed before anything is written; the output folder is
 // then replaced as a whole, and only when it is new, empty, or an earlier
-// output of this tool (it carries the marker file ".quilo-site").
+// output of this tool (it carries the marker file ".quilo-site"). The new
+// tree is written into a new folder beside it made under a random name
+// (mkdtemp) and swapped in with one exchange of the two names, so no name
+// that anyone could plant beside the output folder ahead is ever written
+// through, moved into the output's place or removed. An output folder that
+// is a symbolic link is refused.
 #pragma once
 
 #include <string>

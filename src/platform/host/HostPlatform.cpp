@@ -220,6 +220,21 @@ std::unique_ptr<LockedFile> HostPlatform::OpenExclusive(const std::string& path,
 
 bool HostPlatform::MakeExecutable(const std::string& path) { return posix::MakeExecutable(path); }
 
+std::unique_ptr<PrivateFolder> HostPlatform::MakePrivateFolder() {
+    // The user's runtime folder (its own, mode 0700, gone at log-out), else
+    // the temporary folder (sticky, as /tmp is), else the user's cache
+    // folder; the first of them that no other user can change and that
+    // lets programs run.
+    std::vector<std::string> parents;
+    if (std::string runtime = FromEnv("XDG_RUNTIME_DIR"); !runtime.empty())
+        parents.push_back(runtime);
+    if (std::string temp = FromEnv("TMPDIR"); !temp.empty()) parents.push_back(temp);
+    parents.push_back("/tmp");
+    if (std::string cache = FromEnv("XDG_CACHE_HOME"); !cache.empty()) parents.push_back(cache);
+    if (std::string home = FromEnv("HOME"); !home.empty()) parents.push_back(home + "/.cache");
+    return posix::MakePrivateFolder(parents, "quilo-");
+}
+
 ReplaceResult HostPlatform::ReplaceFile(const std::string& path, const std::string& bytes) {
     return posix::ReplaceFile(path, bytes);
 }

@@ -26,6 +26,7 @@ public:
     std::unique_ptr<LockedFile> OpenExclusive(const std::string& path, bool create) override;
     ReplaceResult ReplaceFile(const std::string& path, const std::string& bytes) override;
     bool MakeExecutable(const std::string& path) override;
+    std::unique_ptr<PrivateFolder> MakePrivateFolder() override;
     TimePoint Now() override;
     DateTime ToLocal(TimePoint t) override;
     std::string ShortDate(const DateTime& local) override;

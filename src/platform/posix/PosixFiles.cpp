@@ -10,10 +10,13 @@
 #include <signal.h>
 #include <malloc.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <climits>
 #include <fstream>
+#include <random>
 
 // Under AddressSanitizer every allocation goes to the sanitizer's own
 // allocator, which the C library's mallinfo2 knows nothing of (it reports
@@ -114,26 +118,37 @@ int WriteAll(int fd, const std::string& bytes) {
     return 0;
 }
 
-std::atomic<unsigned> g_tempCounter{0};
+// The random part of a temporary name: 12 letters and digits (71 bits), so
+// no name can be made ahead of a write.
+constexpr std::size_t kTempRandomChars = 12;
 
-// The temporary name of a write: ".<name>.tmp<pid>-<n>" beside the file.
+// The temporary name of a write: ".<name>.tmp<pid>-<random>" beside the
+// file; the process id tells a later write whether its writer still runs.
 std::string TempPrefix(const std::string& base) { return "." + base + ".tmp"; }
 
-// The process id of a temporary name of the file, from its "<pid>-<n>"
-// tail; 0 when the name is no such name.
+bool IsAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsAsciiAlnum(char c) {
+    return IsAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The process id of a temporary name of the file, from its "<pid>-<tail>"
+// ending, where the tail is the random part (kTempRandomChars letters and
+// digits) or, as earlier versions named them, a number; 0 when the name is
+// no such name.
 pid_t WriterOfTemp(const std::string& name, const std::string& prefix) {
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) return 0;
     std::size_t i = prefix.size();
     long long pid = 0;
     std::size_t digits = 0;
-    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10; ++i, ++digits)
+    for (; i < name.size() && IsAsciiDigit(name[i]) && digits < 10; ++i, ++digits)
         pid = pid * 10 + (name[i] - '0');
     if (digits == 0 || i >= name.size() || name[i] != '-' || pid <= 0 || pid > INT_MAX) return 0;
-    ++i;
-    if (i == name.size()) return 0;
-    for (; i < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return 0;
-    return pid_t(pid);
+    const std::string tail = name.substr(i + 1);
+    if (tail.empty()) return 0;
+    const bool number = std::all_of(tail.begin(), tail.end(), IsAsciiDigit);
+    const bool random =
+        tail.size() == kTempRandomChars && std::all_of(tail.begin(), tail.end(), IsAsciiAlnum);
+    return number || random ? pid_t(pid) : 0;
 }
 
 // Removes the temporary files of earlier writes of the same file whose
@@ -165,6 +180,40 @@ void RemoveStaleTemps(const std::string& folder, const std::string& base) {
 
 }  // namespace
 
+std::string RandomName(std::size_t n) {
+    static constexpr char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    constexpr unsigned kLetters = sizeof kAlphabet - 1;    // 62
+    constexpr unsigned kFair = 256 / kLetters * kLetters;  // 248: bytes from here on are skipped
+    std::string name;
+    while (name.size() < n) {
+        unsigned char bytes[64];
+        ssize_t got = ::getrandom(bytes, sizeof bytes, 0);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            // No getrandom (a kernel before 3.17): the library's source.
+            std::random_device device;
+            for (auto& b : bytes) b = static_cast<unsigned char>(device());
+            got = sizeof bytes;
+        }
+        for (ssize_t i = 0; i < got && name.size() < n; ++i)
+            if (bytes[i] < kFair) name += kAlphabet[bytes[i] % kLetters];
+    }
+    return name;
+}
+
+int CreateUniqueFile(const std::string& folder, const std::string& prefix, std::size_t randomChars,
+                     mode_t mode, std::string& path) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        path = folder + prefix + RandomName(randomChars);
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
 ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes) {
     // Nothing is written through a symbolic link: the rename below replaces
     // a link of that name with the new file and leaves whatever it pointed
@@ -181,15 +230,12 @@ ReplaceResult ReplaceFile(const std::string& fileName, const std::string& bytes)
 
     RemoveStaleTemps(folder, base);
 
+    // A new file under a random name: names planted ahead (links, files)
+    // are neither written through nor can they make every write fail.
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + TempPrefix(base) + std::to_string(::getpid()) + "-" +
-               std::to_string(g_tempCounter.fetch_add(1));
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return {ReplaceResult::CannotCreate, errno};
-    }
-    if (fd < 0) return {ReplaceResult::CannotCreate, EEXIST};
+    const int fd = CreateUniqueFile(folder, TempPrefix(base) + std::to_string(::getpid()) + "-",
+                                    kTempRandomChars, 0666, temp);
+    if (fd < 0) return {ReplaceResult::CannotCreate, errno};
 
     ReplaceResult result;
     if (::fchmod(fd, existed ? (st.st_mode & 07777) : 0644) != 0)
@@ -217,6 +263,143 @@ bool MakeExecutable(const std::string& path) {
     if (mode & S_IRGRP) mode |= S_IXGRP;
     if (mode & S_IROTH) mode |= S_IXOTH;
     return ::chmod(path.c_str(), mode) == 0;
+}
+
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// A parent no other user can change entries of: a real folder (not a link)
+// owned by the user and writable by no one else, or a folder with the
+// sticky bit owned by the user or by root (in it only an entry's owner may
+// rename or remove the entry; the folder's owner may too, hence the owner).
+// Programs must be allowed to run from it (no "noexec" mount).
+bool IsPrivateParent(const std::string& parent) {
+    if (parent.empty() || parent[0] != '/') return false;
+    struct stat st {};
+    if (::lstat(parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    const uid_t self = ::geteuid();
+    const bool own = st.st_uid == self && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    const bool sticky = (st.st_mode & S_ISVTX) != 0 && (st.st_uid == self || st.st_uid == 0);
+    if (!own && !sticky) return false;
+    struct statvfs fsInfo {};
+    return ::statvfs(parent.c_str(), &fsInfo) == 0 && (fsInfo.f_flag & ST_NOEXEC) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Every name below is reached through the folder's descriptor, never
+// through the folder's path, except the removal of the folder itself.
+class PosixPrivateFolder : public PrivateFolder {
+public:
+    PosixPrivateFolder(std::string path, int folderFd)
+        : path_(std::move(path)), folderFd_(folderFd) {}
+    ~PosixPrivateFolder() override {
+        if (readFd_ >= 0) ::close(readFd_);
+        if (!keep_) {
+            if (!name_.empty()) ::unlinkat(folderFd_, name_.c_str(), 0);
+            ::rmdir(path_.c_str());
+        }
+        ::close(folderFd_);
+    }
+    PosixPrivateFolder(const PosixPrivateFolder&) = delete;
+    PosixPrivateFolder& operator=(const PosixPrivateFolder&) = delete;
+
+    const std::string& Path() const override { return path_; }
+
+    bool Save(const std::string& name, const std::string& bytes) override {
+        if (!name_.empty() || name.empty() || name == "." || name == ".." ||
+            name.find('/') != std::string::npos)
+            return false;
+        const int fd = ::openat(folderFd_, name.c_str(),
+                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700);
+        if (fd < 0) return false;
+        name_ = name;
+        // The user may run it whatever the umask took away; nobody else may
+        // even read it.
+        bool ok = ::fchmod(fd, 0700) == 0 && WriteAll(fd, bytes) == 0 && ::fsync(fd) == 0 &&
+                  ::fstat(fd, &saved_) == 0;
+        // Closed before anything may start it: a file open for writing
+        // cannot be started (ETXTBSY).
+        ok = ::close(fd) == 0 && ok;
+        saveOk_ = ok;
+        return ok;
+    }
+
+    bool ReadBack(std::string& bytes) override {
+        bytes.clear();
+        if (!saveOk_) return false;
+        if (readFd_ < 0) {
+            readFd_ = ::openat(folderFd_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (readFd_ < 0) return false;
+        }
+        struct stat st {};
+        if (::fstat(readFd_, &st) != 0 || !S_ISREG(st.st_mode) || !SameFile(st, saved_))
+            return false;
+        bytes.reserve(std::size_t(st.st_size));
+        char buffer[65536];
+        off_t at = 0;
+        for (;;) {
+            const ssize_t n = ::pread(readFd_, buffer, sizeof buffer, at);
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0) return false;
+            if (n == 0) break;
+            bytes.append(buffer, std::size_t(n));
+            at += n;
+        }
+        return true;
+    }
+
+    bool Intact() override {
+        if (readFd_ < 0) return false;
+        struct stat held {}, named {}, folderHeld {}, folderNamed {};
+        return ::fstat(readFd_, &held) == 0 &&
+               ::fstatat(folderFd_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+               S_ISREG(named.st_mode) && SameFile(held, named) &&
+               ::fstat(folderFd_, &folderHeld) == 0 &&
+               ::lstat(WithoutTrailingSlashes(path_).c_str(), &folderNamed) == 0 &&
+               S_ISDIR(folderNamed.st_mode) && SameFile(folderHeld, folderNamed);
+    }
+
+    void Keep() override { keep_ = true; }
+
+private:
+    std::string path_;  // with the trailing separator
+    int folderFd_;
+    std::string name_;
+    struct stat saved_ {};
+    bool saveOk_ = false;
+    int readFd_ = -1;
+    bool keep_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PrivateFolder> MakePrivateFolder(const std::vector<std::string>& parents,
+                                                 const std::string& prefix) {
+    for (const std::string& candidate : parents) {
+        const std::string parent = WithoutTrailingSlashes(candidate);
+        if (!IsPrivateParent(parent)) continue;
+        std::string name = (parent == "/" ? "" : parent) + "/" + prefix + "XXXXXX";
+        if (!::mkdtemp(name.data())) continue;
+        // Made with mode 0700; checked through the folder itself that it is
+        // this user's and nobody else's.
+        const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() ||
+            (st.st_mode & 077) != 0) {
+            if (fd >= 0) ::close(fd);
+            ::rmdir(name.c_str());
+            continue;
+        }
+        return std::make_unique<PosixPrivateFolder>(name + "/", fd);
+    }
+    return nullptr;
 }
 
 std::vector<std::string> ProcessImages() {
