@@ -21,6 +21,7 @@
 #include "support/TextWrap.h"
 #include "support/VexFiles.h"
 #include "widgets/AnsiText.h"
+#include "widgets/Widgets.h"
 
 namespace quilo {
 
@@ -62,20 +63,6 @@ QFont ViewerFont() {
     return font;
 }
 
-// The application's own palette with every role set, so a child keeps it
-// instead of taking the blue of the window around it.
-QPalette StandardPalette() {
-    const QPalette app = QApplication::palette();
-    QPalette pal;
-    for (int g = 0; g < int(QPalette::NColorGroups); ++g)
-        for (int r = 0; r < int(QPalette::NColorRoles); ++r) {
-            const auto group = QPalette::ColorGroup(g);
-            const auto role = QPalette::ColorRole(r);
-            pal.setBrush(group, role, app.brush(group, role));
-        }
-    return pal;
-}
-
 }  // namespace
 
 Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
@@ -105,17 +92,13 @@ Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
     // No inner margin: the whole client width holds text, so a line of as
     // many characters as there are columns fits.
     Memo1->document()->setDocumentMargin(0);
-    QPalette memoPal = Memo1->palette();
-    memoPal.setColor(QPalette::Base, QColor(0, 0, 255));
-    memoPal.setColor(QPalette::Window, QColor(0, 0, 255));
-    memoPal.setColor(QPalette::Text, Qt::white);
-    Memo1->setPalette(memoPal);
-    Memo1->verticalScrollBar()->setPalette(StandardPalette());
+    SetPaper(Memo1, QColor(0, 0, 255), Qt::white);
+    FollowDesktopPalette(Memo1->verticalScrollBar());
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
-    Panel1->setPalette(StandardPalette());
+    FollowDesktopPalette(Panel1);
 
     BtnOK = new QPushButton(QStringLiteral("OK"), Panel1);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));
