@@ -113,8 +113,9 @@ void TAboutForm::ApplyLook() {
     for (QLabel* l : {ui_->lbDosboxText, ui_->lbSumatraText}) l->setFont(PixelFont(family, 13, false));
     for (QLabel* l : {ui_->lbDosboxSite, ui_->lbSumatraSite}) {
         l->setFont(PixelFont(family, 12, false));
-        // Tab reaches each address; Enter or Space opens it (eventFilter).
-        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        // Tab reaches each address (one stop: the label holds one link);
+        // Enter or Space opens it (eventFilter), the focus mark shows it.
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
         l->setFocusPolicy(Qt::StrongFocus);
         l->setOpenExternalLinks(false);
         l->setCursor(Qt::PointingHandCursor);
