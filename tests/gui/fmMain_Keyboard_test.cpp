@@ -243,6 +243,30 @@ TEST_F(KeyboardTest, TheTipPaneIsUsedWithKeys) {
     EXPECT_EQ(platform.shellCalls.size(), 2u);
 }
 
+// Every control reached with Tab but the panels (which light up) shows a
+// focus mark that differs from its unfocused look by at least 3:1 all
+// round it: the tip arrows, minimise and close keep their face and glyph,
+// the links and the tip pane are framed.
+TEST_F(KeyboardTest, EveryControlShowsItsFocus) {
+    Open();
+    for (const char* name : {"lbSettings", "lbFaq", "lbContact", "sbLeft", "sbRight", "web", "btnMinimize", "BtnClose"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = W(name);
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+        const QRect around = QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()).adjusted(-2, -2, 2, 2);
+        const QImage focused = form->grab(around).toImage();
+        form->Panel(0)->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = form->grab(around).toImage();
+        EXPECT_GE(test::PixelsChangedBy(unfocused, focused, 3.0), w->width() + w->height());
+        // The glyph of minimise and close keeps its contrast with the focus.
+        if (auto* button = qobject_cast<QToolButton*>(w); button && !button->text().isEmpty()) {
+            const QImage inner = form->grab(around.adjusted(4, 4, -4, -4)).toImage();
+            EXPECT_EQ(inner.pixelColor(inner.width() / 2, 1), QColor(0, 0, 0)) << "the face stays black";
+        }
+    }
+}
+
 TEST_F(KeyboardTest, MenuKeysOpenTheSettingsMenuAtTheLink) {
     Open();
     auto* settings = W<QLabel>("lbSettings");
@@ -427,6 +451,8 @@ TEST_F(KeyboardTest, ScreenReadersFindNamedRolesAndActions) {
             EXPECT_TRUE(a->state().focusable);
         }
     }
+    EXPECT_TRUE(test::UnnamedForReaders(form.get()).isEmpty())
+        << test::UnnamedForReaders(form.get()).join(QLatin1Char(' ')).toStdString();
     // The tip pane's text is readable, and its name follows the tip.
     QAccessibleInterface* web = Accessible(W("web"));
     ASSERT_NE(web->textInterface(), nullptr);
