@@ -76,7 +76,11 @@ QColor ReadableOn(const QColor& background) {
 }
 
 QColor LinkColorOn(const QColor& background) {
-    return ReadableOn(background) == QColor(0, 0, 0) ? QColor(0, 0, 192) : QColor(153, 204, 255);
+    const QColor text = ReadableOn(background);
+    const QColor blue = text == QColor(0, 0, 0) ? QColor(0, 0, 192) : QColor(153, 204, 255);
+    // On middle tones no blue reads well enough: the link takes the text
+    // colour (links are underlined).
+    return ContrastRatio(blue, background) >= 4.5 ? blue : text;
 }
 
 void SetBackground(QWidget* widget, unsigned color, bool fill) {

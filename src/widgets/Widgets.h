@@ -43,7 +43,8 @@ double ContrastRatio(const QColor& a, const QColor& b);
 // Black or white, whichever reads better on the background.
 QColor ReadableOn(const QColor& background);
 // A link colour that reads on the background: a dark blue on light
-// backgrounds, a light blue on dark ones.
+// backgrounds, a light blue on dark ones, the text colour on middle tones
+// where neither blue reads.
 QColor LinkColorOn(const QColor& background);
 
 // The colour a widget fills its background with (filled or not). The text
