@@ -76,6 +76,8 @@ Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    // Said by a screen reader after the window's title.
+    Memo1->setAccessibleName(QStringLiteral("Text"));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
     // Nothing is typed here; a text added in slices keeps no undo history.
