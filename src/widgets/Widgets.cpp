@@ -310,8 +310,8 @@ void MakeFlatButton(QToolButton* button, const QFont& font, const QColor& hover,
 }
 
 namespace {
-// The focus mark of ShowFocusMarks: a frame two pixels wider than the
-// focused control on each side, over it, following the focus.
+// The focus mark of ShowFocusMarks: a frame kFocusMarkWidth pixels wider than
+// the focused control on each side, over it, following the focus.
 class FocusMarkFrame : public QWidget {
 public:
     FocusMarkFrame(QWidget* parent, const QList<QWidget*>& widgets) : QWidget(parent) {
@@ -330,8 +330,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // White, black and white again from the outside in: one of the
+        // rings stands out against the control and one against what lies
+        // around it, light or dark.
         QPainter p(this);
-        DrawFocusMark(p, rect());
+        p.setPen(QColor(255, 255, 255));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        DrawFocusMark(p, rect().adjusted(1, 1, -1, -1));
     }
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A control moved or resized while it holds the focus takes the
@@ -350,7 +355,7 @@ private:
             hide();
             return;
         }
-        setGeometry(target_->geometry().adjusted(-2, -2, 2, 2));
+        setGeometry(target_->geometry().adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth));
         raise();
         show();
         update();

@@ -68,10 +68,11 @@ void FollowDesktopPalette(QWidget* widget);
 void DrawFocusMark(QPainter& painter, const QRect& rect);
 
 // Frames whichever of the widgets has the keyboard's focus with the focus
-// mark, drawn just outside its edge, for controls whose own look shows the
+// mark, drawn in the kFocusMarkWidth pixels just outside its edge, for controls whose own look shows the
 // focus faintly or not at all (scroll bars, the style's push buttons). The
 // widgets share one parent; the mark is a child of it and ignores the
 // pointer.
+inline constexpr int kFocusMarkWidth = 3;
 void ShowFocusMarks(const QList<QWidget*>& widgets);
 
 // The target of the link a text browser has selected: the one Tab moved

@@ -147,14 +147,14 @@ TEST(ShowFocusMarksTest, FollowsTheFocus) {
     for (QPushButton* w : {a, b}) {
         w->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(mark->isVisible());
-        EXPECT_EQ(mark->geometry(), w->geometry().adjusted(-2, -2, 2, 2));
+        EXPECT_EQ(mark->geometry(), w->geometry().adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth));
     }
     b->move(120, 40);
-    EXPECT_EQ(mark->geometry(), b->geometry().adjusted(-2, -2, 2, 2));
+    EXPECT_EQ(mark->geometry(), b->geometry().adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth));
     other->setFocus(Qt::TabFocusReason);
     EXPECT_FALSE(mark->isVisible());
     // The mark changes what is seen round the control by at least 3:1.
-    const QRect around = a->geometry().adjusted(-2, -2, 2, 2);
+    const QRect around = a->geometry().adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth);
     const QImage unfocused = window.grab(around).toImage();
     a->setFocus(Qt::TabFocusReason);
     const QImage focused = window.grab(around).toImage();

@@ -219,7 +219,7 @@ TEST_F(AdjFormTest, ControlsAreNamedAndShowTheirFocus) {
         EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
         c.widget->setFocus(Qt::TabFocusReason);
         EXPECT_TRUE(mark->isVisible());
-        EXPECT_EQ(mark->geometry(), c.widget->geometry().adjusted(-2, -2, 2, 2));
+        EXPECT_EQ(mark->geometry(), c.widget->geometry().adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth));
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
               "Adjust Dosbox Window Size (in blue)");

@@ -254,7 +254,7 @@ TEST_F(KeyboardTest, EveryControlShowsItsFocus) {
         QWidget* w = W(name);
         w->setFocus(Qt::TabFocusReason);
         ASSERT_TRUE(w->hasFocus());
-        const QRect around = QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()).adjusted(-2, -2, 2, 2);
+        const QRect around = QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()).adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth);
         const QImage focused = form->grab(around).toImage();
         form->Panel(0)->setFocus(Qt::TabFocusReason);
         const QImage unfocused = form->grab(around).toImage();
