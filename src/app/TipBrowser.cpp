@@ -28,7 +28,12 @@ TipBrowser::TipBrowser(QWidget* parent) : QTextBrowser(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // The tips' paper and ink: body text near-black on cream, as the
     // tips' own pages set them.
-    SetPaper(this, QColor(255, 253, 246), QColor(30, 30, 36));
+    const QColor paper(255, 253, 246);
+    SetPaper(this, paper, QColor(30, 30, 36));
+    // The reader gives links the desktop's link colour (a light blue under
+    // a dark theme) unless the page names one: links without their own
+    // colour take one that reads on the paper.
+    document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(LinkColorOn(paper).name()));
     connect(this, &QTextBrowser::anchorClicked, this, &TipBrowser::OnAnchorClicked);
 }
 

@@ -120,6 +120,11 @@ void TAboutForm::ApplyLook() {
         l->setOpenExternalLinks(false);
         l->setCursor(Qt::PointingHandCursor);
         l->installEventFilter(this);
+        // The label's reader gives a link the desktop's link colour (a
+        // light blue under a dark theme): it is given one that reads on the
+        // white panel.
+        l->setText(l->text().replace(QStringLiteral("<a "), QStringLiteral("<a style=\"color: %1\" ")
+                                                              .arg(LinkColorOn(WinColor(kWhite)).name())));
         // Announced as a link by its address.
         MarkPressable(l, QAccessible::Link, l->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))),
                       QString());

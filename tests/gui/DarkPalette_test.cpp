@@ -54,7 +54,15 @@ TEST_F(DarkPaletteTest, TheTipPaneKeepsDarkTextOnItsPaper) {
     EXPECT_EQ(paper, QColor(0xFF, 0xFD, 0xF6));
     const QColor text = web->palette().color(QPalette::Text);
     EXPECT_GE(ContrastRatio(text, paper), kTextContrast) << text.name().toStdString();
-    EXPECT_GE(ContrastRatio(web->palette().color(QPalette::Link), paper), kTextContrast);
+    // The tip's link, in the colour it is drawn in.
+    bool sawLink = false;
+    for (const test::TextOnBackground& t : test::TextsAndBackgrounds(&form))
+        if (t.what == "web link") {
+            sawLink = true;
+            EXPECT_EQ(t.background, paper);
+            EXPECT_GE(ContrastRatio(t.text, paper), kTextContrast) << t.text.name().toStdString();
+        }
+    EXPECT_TRUE(sawLink);
     // Under the desktop's own (dark) palette it would not read.
     EXPECT_LT(ContrastRatio(QApplication::palette().color(QPalette::Text), paper), kTextContrast);
 }

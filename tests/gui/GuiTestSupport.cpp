@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QTextFrame>
@@ -121,6 +122,21 @@ DarkPalette::DarkPalette() : saved_(QApplication::palette()) {
 DarkPalette::~DarkPalette() { QApplication::setPalette(saved_); }
 
 namespace {
+// The colours the links of a document are drawn in: their own where the
+// text gives them one (the rich-text reader gives every link the desktop's
+// link colour of the moment it reads them), else the palette's.
+std::vector<QColor> LinkColours(const QTextDocument& doc, const QPalette& palette) {
+    std::vector<QColor> colours;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat f = it.fragment().charFormat();
+            if (!f.isAnchor() || f.anchorHref().isEmpty()) continue;
+            colours.push_back(f.hasProperty(QTextFormat::ForegroundBrush) ? f.foreground().color()
+                                                                          : palette.color(QPalette::Link));
+        }
+    return colours;
+}
+
 // What a label is drawn over: the nearest ancestor that paints a plain
 // colour or a shading; invalid over a picture.
 QColor BackgroundBehind(QWidget* w) {
@@ -156,13 +172,19 @@ std::vector<TextOnBackground> TextsAndBackgrounds(QWidget* root) {
                                                               : BackgroundBehind(label);
             if (!behind.isValid()) continue;
             found.push_back({name, label->palette().color(label->foregroundRole()), behind});
-            if (label->text().contains(QLatin1String("<a ")))
-                found.push_back({name + QStringLiteral(" link"), label->palette().color(QPalette::Link), behind});
+            if (label->text().contains(QLatin1String("<a "))) {
+                // The label's text read as the label reads it.
+                QTextDocument doc;
+                doc.setHtml(label->text());
+                for (const QColor& c : LinkColours(doc, label->palette()))
+                    found.push_back({name + QStringLiteral(" link"), c, behind});
+            }
         } else if (auto* edit = qobject_cast<QTextEdit*>(w)) {
             const QBrush paper = edit->document()->rootFrame()->frameFormat().background();
             const QColor back = paper.style() != Qt::NoBrush ? paper.color() : edit->palette().color(QPalette::Base);
             found.push_back({name, edit->palette().color(QPalette::Text), back});
-            found.push_back({name + QStringLiteral(" link"), edit->palette().color(QPalette::Link), back});
+            for (const QColor& c : LinkColours(*edit->document(), edit->palette()))
+                found.push_back({name + QStringLiteral(" link"), c, back});
             found.push_back({name + QStringLiteral(" selection"), edit->palette().color(QPalette::HighlightedText),
                              edit->palette().color(QPalette::Highlight)});
         } else if (auto* plain = qobject_cast<QPlainTextEdit*>(w)) {
