@@ -1,6 +1,8 @@
 // The widget set the forms are drawn with: the styled panel with a
 // background picture, the action panel that can be raised and highlighted,
-// flat tool buttons, and pixel-sized fonts.
+// flat tool buttons, pixel-sized fonts, colours that read on their
+// backgrounds under any desktop palette, the keyboard's focus mark and the
+// keys that open a link reached with Tab.
 #pragma once
 
 #include <QColor>
@@ -68,10 +70,10 @@ void FollowDesktopPalette(QWidget* widget);
 void DrawFocusMark(QPainter& painter, const QRect& rect);
 
 // Frames whichever of the widgets has the keyboard's focus with the focus
-// mark, drawn in the kFocusMarkWidth pixels just outside its edge, for controls whose own look shows the
-// focus faintly or not at all (scroll bars, the style's push buttons). The
-// widgets share one parent; the mark is a child of it and ignores the
-// pointer.
+// mark, drawn in the kFocusMarkWidth pixels just outside its edge, for
+// controls whose own look shows the focus faintly or not at all (scroll
+// bars, the style's push buttons, labels and text panes). The widgets share
+// one parent; the mark is a child of it and ignores the pointer.
 inline constexpr int kFocusMarkWidth = 3;
 void ShowFocusMarks(const QList<QWidget*>& widgets);
 
