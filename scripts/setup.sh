@@ -39,6 +39,9 @@ PACKAGES=(
   # a look at the launcher under Wayland: Qt's wayland platform and a
   # compositor that runs inside the virtual X display (scripts/wayland-look.sh)
   qt6-wayland weston
+  # a dark desktop theme as GNOME and others give it to Qt programs
+  # (QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark), for the look under it
+  qt6-gtk-platformtheme
 )
 
 missing=()

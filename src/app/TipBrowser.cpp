@@ -3,10 +3,12 @@
 #include "support/VexFiles.h"
 
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
 #include "widgets/AnsiText.h"
+#include "widgets/Widgets.h"
 
 namespace quilo {
 
@@ -24,6 +26,14 @@ TipBrowser::TipBrowser(QWidget* parent) : QTextBrowser(parent) {
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The tips' paper and ink: body text near-black on cream, as the
+    // tips' own pages set them.
+    const QColor paper(255, 253, 246);
+    SetPaper(this, paper, QColor(30, 30, 36));
+    // The reader gives links the desktop's link colour (a light blue under
+    // a dark theme) unless the page names one: links without their own
+    // colour take one that reads on the paper.
+    document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(LinkColorOn(paper).name()));
     connect(this, &QTextBrowser::anchorClicked, this, &TipBrowser::OnAnchorClicked);
 }
 
@@ -80,6 +90,43 @@ QVariant TipBrowser::loadResource(int type, const QUrl& name) {
     QUrl resolved = document()->baseUrl().resolved(name);
     if (!resolved.isLocalFile()) return QVariant();
     return QTextBrowser::loadResource(type, resolved);
+}
+
+bool TipBrowser::event(QEvent* event) {
+    // The keys that scroll the pane are its own while it has the focus,
+    // not the window's shortcuts for the next and previous tip.
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
+            case Qt::Key_Up:
+            case Qt::Key_Down:
+            case Qt::Key_PageUp:
+            case Qt::Key_PageDown:
+            case Qt::Key_Home:
+            case Qt::Key_End:
+            case Qt::Key_Space:
+                if (!(key->modifiers() & ~Qt::KeypadModifier)) {
+                    event->accept();
+                    return true;
+                }
+                break;
+            default:
+                break;
+        }
+    }
+    return QTextBrowser::event(event);
+}
+
+void TipBrowser::keyPressEvent(QKeyEvent* event) {
+    if (IsLinkOpenKey(*event)) {
+        const QString link = SelectedLink(*this);
+        if (!link.isEmpty()) {
+            if (!event->isAutoRepeat()) OnAnchorClicked(QUrl(link));
+            event->accept();
+            return;
+        }
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 void TipBrowser::OnAnchorClicked(const QUrl& url) {

@@ -1,5 +1,9 @@
 // The tip pane: a text browser that shows tip files (HTML pages and web
 // archives) and reports every navigation to its owner instead of following it.
+// It is drawn on its own light paper whatever the desktop's palette, as
+// the tips are written for one. With the keyboard's focus Tab moves through
+// its links, Enter or Space opens the link reached, and the arrows up and
+// down, Page Up, Page Down, Home and End scroll it.
 #pragma once
 
 #include <QTextBrowser>
@@ -26,6 +30,8 @@ public:
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void OnAnchorClicked(const QUrl& url);

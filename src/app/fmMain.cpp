@@ -312,13 +312,30 @@ void TMainForm::sbClick(int tag) {
 
 void TMainForm::NextTipAction() { sbClick(1); }
 
-void TMainForm::Timer1Timer() { NextTipAction(); }
+void TMainForm::Timer1Timer() {
+    if (TipBeingRead()) return;
+    NextTipAction();
+}
+
+bool TMainForm::TipBeingRead() const {
+    return ui_->web->underMouse() || ui_->web->hasFocus();
+}
 
 void TMainForm::EnableTimer() {
     // Enabling a running timer does not restart its countdown; an interval of
-    // zero or less never ticks.
+    // zero or less never ticks. While the tip is read the timer rests.
     timer1_.setProperty("enabled", true);
-    if (!timer1_.isActive() && timer1_.interval() > 0) timer1_.start();
+    if (!timer1_.isActive() && timer1_.interval() > 0 && !TipBeingRead()) timer1_.start();
+}
+
+void TMainForm::TipReadingChanged() {
+    if (TipBeingRead()) {
+        timer1_.stop();
+        return;
+    }
+    // Once the reader leaves the tip, the rotation goes on with a full
+    // interval.
+    if (timer1_.property("enabled").toBool() && !timer1_.isActive() && timer1_.interval() > 0) timer1_.start();
 }
 
 void TMainForm::pnMainMouseEnter() {
@@ -327,7 +344,7 @@ void TMainForm::pnMainMouseEnter() {
         timer1_.setInterval(interval);
         if (timer1_.property("enabled").toBool()) {
             timer1_.stop();
-            if (interval > 0) timer1_.start();
+            if (interval > 0 && !TipBeingRead()) timer1_.start();
         }
     }
     EnableTimer();
@@ -508,7 +525,10 @@ void TMainForm::UpdateLinkLook(QLabel* label) {
     const bool lit = label->property(kHoveredProperty).toBool() || label->hasFocus();
     const QRect design = label->property("designGeometry").toRect();
     if (lit) {
-        SetTextColor(label, kBlue);
+        // Under the pointer blue; with the focus golden, which stands out
+        // on the dark backdrop behind the links, and framed by the focus
+        // mark (SetUpKeyboard).
+        SetTextColor(label, label->hasFocus() ? kGolden : kBlue);
         // One point larger: 13 pixels are 10 points at 96 dpi, 11 points are 15 pixels.
         label->setFont(PixelFont(UiFamily(), 15, true, true));
         label->move(design.x() - 2, design.y());
@@ -593,6 +613,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
         default:
             break;
     }
+    // The tip rests while the pointer is on the pane or the pane has the
+    // focus; the pointer's enter and leave are seen after the rest of this
+    // filter has run (the panel's enter restarts the timer).
+    const bool tipPane = w == ui_->web;
+    if (tipPane && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut ||
+                    event->type() == QEvent::Enter || event->type() == QEvent::Leave))
+        QTimer::singleShot(0, this, &TMainForm::TipReadingChanged);
     switch (event->type()) {
         case QEvent::MouseMove:
             // From the event's own position: the pointer's global position
@@ -733,17 +760,20 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
 namespace quilo {
 
 void TMainForm::SetUpKeyboard() {
-    // Tab reaches the panels, the links, the tip arrows, minimise and close,
-    // in that order; a click focuses none of them, so the pointer's look is
-    // unchanged. The tip pane takes the focus only when clicked, and Tab
-    // leaves it again.
+    // Tab reaches the panels, the links, the tip arrows, the tip pane,
+    // minimise and close, in that order; a click focuses none of them but
+    // the tip pane, so the pointer's look is unchanged. Inside the tip pane
+    // Tab goes from link to link and leaves after the last.
     QWidget* const order[] = {ui_->pn1,   ui_->pn2,    ui_->pn3,     ui_->pn4,         ui_->pn5,
                               ui_->lbSettings, ui_->lbFaq, ui_->lbContact, ui_->sbLeft, ui_->sbRight,
-                              ui_->btnMinimize, ui_->BtnClose};
+                              ui_->web, ui_->btnMinimize, ui_->BtnClose};
     for (QWidget* w : order) w->setFocusPolicy(Qt::TabFocus);
     for (std::size_t i = 0; i + 1 < std::size(order); ++i) setTabOrder(order[i], order[i + 1]);
-    ui_->web->setFocusPolicy(Qt::ClickFocus);
+    ui_->web->setFocusPolicy(Qt::StrongFocus);
     ui_->web->setTabChangesFocus(true);
+    // The links and the tip pane show the focus mark around them; the
+    // panels show the focus by their lit look, the buttons by their own.
+    ShowFocusMarks({ui_->lbSettings, ui_->lbFaq, ui_->lbContact, ui_->web});
 
     auto shortcut = [this](const QKeySequence& keys, void (TMainForm::*handler)()) {
         auto* s = new QShortcut(keys, this);
@@ -778,9 +808,10 @@ void TMainForm::SetUpAccessibility() {
     ui_->BtnClose->setAccessibleName(QStringLiteral("Close"));
     for (QWidget* w : {static_cast<QWidget*>(ui_->sbLeft), static_cast<QWidget*>(ui_->sbRight)})
         w->setAccessibleDescription(w->toolTip());
-    ui_->web->setAccessibleName(QStringLiteral("Quillon tip"));
+    MarkAccessibleDocument(ui_->web, QStringLiteral("Quillon tip"));
     popupMenu1_->setAccessibleName(QStringLiteral("Settings"));
-    MarkAccessibleWindow(this, QStringLiteral("Quillon Start Program"), popupMenu1_);
+    // Announced by the title the title bar and the task bar show.
+    MarkAccessibleWindow(this, windowTitle(), popupMenu1_);
 }
 
 void TMainForm::NameTipPane() {

@@ -110,6 +110,11 @@ private:
     void NextTipFromKeyboard();
     void DoIdle();
     void EnableTimer();
+    // Whether the tip is being read: the pointer rests on the tip pane or
+    // the pane has the keyboard's focus. The rotation rests meanwhile.
+    bool TipBeingRead() const;
+    // Stops the tip timer when reading began, starts it again when it ended.
+    void TipReadingChanged();
     bool webBeforeNavigate2(const QString& url);
     // Runs a menu command; an error it raises is reported, never thrown
     // into the event loop.

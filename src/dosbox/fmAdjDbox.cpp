@@ -35,6 +35,11 @@ TAdjForm::TAdjForm(const DosboxSize& size, QWidget* parent)
     connect(ui_->btnSave, &QPushButton::clicked, this, [this] { btnSaveClick(); });
     connect(ui_->BtnCancel, &QPushButton::clicked, this, &QDialog::reject);
     ui_->sb1->installEventFilter(this);
+    // The bar and the buttons show the keyboard's focus plainly.
+    ShowFocusMarks({ui_->sb1, ui_->btnSave, ui_->BtnCancel});
+    // What a screen reader says for the bar, which the dialog opens on.
+    ui_->sb1->setAccessibleName(QStringLiteral("DOSBox window height"));
+    ui_->sb1->setAccessibleDescription(QStringLiteral("Drag to Resize"));
     Setup(size);
     ui_->sb1->setFocus();
 }
@@ -69,6 +74,9 @@ void TAdjForm::Setup(const DosboxSize& size) {
     const DosboxSize device = DeviceWorkArea(area.width, area.height, on ? on->devicePixelRatio() : 1.0);
     layout_ = ComputePickerLayout(device.width, device.height, size, ui_->Label1->width());
     result_ = layout_.result;
+    // The work area the picker measures against, as DOSBox counts it.
+    ui_->Label2->setText(FromAnsi(FormatWxH({device.width, layout_.workHeight})));
+    ui_->Label2->adjustSize();
 
     QFrame* screen = ui_->pnScreen;
     screen->setGeometry(layout_.screenLeft, screen->y(), layout_.screenWidth, screen->height());

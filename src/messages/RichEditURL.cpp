@@ -3,6 +3,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -17,6 +18,8 @@
 #include <QTextImageFormat>
 #include <algorithm>
 #include <chrono>
+
+#include "widgets/Widgets.h"
 
 namespace quilo {
 
@@ -540,6 +543,22 @@ void TRichEditURL::mousePressEvent(QMouseEvent* event) {
         }
     }
     QTextBrowser::mousePressEvent(event);
+}
+
+void TRichEditURL::keyPressEvent(QKeyEvent* event) {
+    if (IsLinkOpenKey(*event)) {
+        const QString url = SelectedLink(*this);
+        if (!url.isEmpty()) {
+            event->accept();
+            if (event->isAutoRepeat()) return;
+            try {
+                emit OnURLClick(url);
+            } catch (...) {
+            }
+            return;
+        }
+    }
+    QTextBrowser::keyPressEvent(event);
 }
 
 QVariant TRichEditURL::loadResource(int type, const QUrl& name) { return QVariant(); }

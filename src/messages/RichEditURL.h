@@ -62,12 +62,14 @@ public:
     QString LinkAt(const QPoint& viewportPos) const;
 
 signals:
-    // A left mouse press on a link; url is the link's target as written
-    // (a field's address, or the text of an address found in the text).
+    // A left mouse press on a link, or Enter or Space on a link reached with
+    // Tab; url is the link's target as written (a field's address, or the
+    // text of an address found in the text).
     void OnURLClick(const QString& url);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Pictures come only from the message itself; nothing is loaded from
     // files or the network.
     QVariant loadResource(int type, const QUrl& name) override;

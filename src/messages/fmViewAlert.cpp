@@ -16,6 +16,7 @@
 #include "support/VexFiles.h"
 #include "support/uLogging.h"
 #include "ui_fmViewAlert.h"
+#include "widgets/AccessibleControls.h"
 #include "widgets/AnsiText.h"
 #include "widgets/Widgets.h"
 #include "widgets/ModalRun.h"
@@ -74,19 +75,16 @@ TViewAlertForm::~TViewAlertForm() = default;
 void TViewAlertForm::ApplyLook() {
     const QString family = UiFamily();
     setFont(PixelFont(family, kUiPixels, false));
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kCream);
-    setPalette(pal);
+    // Cream paper with black text, whatever the desktop's palette: a message
+    // whose text names no colour is written for it.
+    SetPaper(this, kCream, Qt::black);
 
-    // The bottom bar keeps the system's face colour.
-    ui_->Panel1->setPalette(QApplication::palette());
+    // The bottom bar keeps the system's colours, light or dark.
+    FollowDesktopPalette(ui_->Panel1);
     ui_->Panel1->setFont(PixelFont(family, kUiPixels, false));
 
     TRichEditURL* edit = ui_->rtfEdit;
-    QPalette editPal = edit->palette();
-    editPal.setColor(QPalette::Base, kCream);
-    editPal.setColor(QPalette::Window, kCream);
-    edit->setPalette(editPal);
+    SetPaper(edit, kCream, Qt::black);
     edit->document()->setDocumentMargin(kTextInnerBorder);
     edit->setDefaultTextFont(PixelFont(family, kTextPixels, false));
 
@@ -94,6 +92,24 @@ void TViewAlertForm::ApplyLook() {
     ui_->btnDelete->setIconSize(QSize(16, 16));
     ui_->btnDelete->setToolTip(QString::fromLatin1(kDeleteHintStart));
     ui_->lbHyperLink->hide();
+
+    // What a screen reader says for the controls; the captions stay.
+    MarkAccessibleDocument(edit, QStringLiteral("Message"));
+    ui_->btnPrev->setAccessibleName(QStringLiteral("Previous message"));
+    ui_->BtnNext->setAccessibleName(QStringLiteral("Next message"));
+    ui_->btnDelete->setAccessibleName(QStringLiteral("Delete message"));
+    ui_->BtnClose->setAccessibleName(QStringLiteral("Close"));
+    for (QWidget* b : {static_cast<QWidget*>(ui_->btnPrev), static_cast<QWidget*>(ui_->BtnNext)})
+        b->setAccessibleDescription(b->toolTip());
+    // The buttons show the keyboard's focus plainly.
+    ShowFocusMarks({ui_->btnPrev, ui_->BtnNext, ui_->btnDelete, ui_->BtnClose});
+}
+
+void TViewAlertForm::NameForReaders() {
+    // The window is announced by its title; without one (no message
+    // shown) by what it is.
+    setAccessibleName(windowTitle().isEmpty() ? QStringLiteral("Past Messages") : windowTitle());
+    ui_->btnDelete->setAccessibleDescription(ui_->btnDelete->toolTip());
 }
 
 void TViewAlertForm::Open(const std::string& target) {
@@ -115,6 +131,7 @@ void TViewAlertForm::ShowMessageAt() {
     }
     ui_->btnPrev->setEnabled(list_.CanPrev());
     ui_->BtnNext->setEnabled(list_.CanNext());
+    NameForReaders();
 }
 
 // Five empty lines, then "No Saved Messages Found." centred in large red

@@ -51,6 +51,9 @@ private:
     void ApplyLook();
     void FormResize();
     void ShowNoMessages();
+    // The window's accessible name and the delete button's description, after
+    // the message shown changed.
+    void NameForReaders();
 
     std::unique_ptr<Ui::TViewAlertForm> ui_;
     MessageList list_;

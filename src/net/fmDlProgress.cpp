@@ -48,6 +48,10 @@ TdlProgressForm::TdlProgressForm(QWidget* parent)
         b->setShades(kRed, kBlack, kRed, kOrange, kOrange, kRed);
         b->setFont(PixelFont(family, 13, true));
     }
+    // What a screen reader says: the bar by what it counts, Cancel by what
+    // it cancels (its hint names a filter), Pause by what it does now.
+    ui_->pbar->setAccessibleName(QStringLiteral("Download progress"));
+    ui_->btnCancel->setAccessibleDescription(QStringLiteral("Cancel the download"));
     connect(ui_->btnPause, &QToolButton::clicked, this, [this] {
         if (pauseResumes_)
             AltPauseClick();
@@ -106,6 +110,8 @@ void TdlProgressForm::SetPosition(std::uint32_t bytes) {
 void TdlProgressForm::SetPaused(bool paused) {
     FPaused = paused;
     ui_->btnPause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
+    ui_->btnPause->setAccessibleDescription(paused ? QStringLiteral("Resume the download")
+                                                   : QStringLiteral("Pause the download"));
 }
 
 void TdlProgressForm::SetCancelled(bool cancelled) {

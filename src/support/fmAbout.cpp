@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QScreen>
 #include <cstdio>
 
@@ -12,6 +13,7 @@
 #include "support/VexFiles.h"
 #include "support/uLogging.h"
 #include "ui_fmAbout.h"
+#include "widgets/AccessibleControls.h"
 #include "widgets/AnsiText.h"
 #include "widgets/Pictures.h"
 #include "widgets/Widgets.h"
@@ -71,10 +73,13 @@ void TAboutForm::FormCreate(const QPixmap& backdrop) {
         connect(link, &QLabel::linkActivated, this, &TAboutForm::OpenCreditLink);
 
     // OK is the default button: it has the focus when the box opens, so
-    // Enter (and Space) press it; Tab goes on to the close button.
+    // Enter (and Space) press it; Tab goes on to the two web addresses and
+    // the close button.
     ui_->SpeedButton1->setAccessibleName(QStringLiteral("OK"));
     ui_->BtnClose->setAccessibleName(QStringLiteral("Close"));
-    setTabOrder(ui_->SpeedButton1, ui_->BtnClose);
+    setTabOrder(ui_->SpeedButton1, ui_->lbDosboxSite);
+    setTabOrder(ui_->lbDosboxSite, ui_->lbSumatraSite);
+    setTabOrder(ui_->lbSumatraSite, ui_->BtnClose);
     ui_->SpeedButton1->setFocus(Qt::OtherFocusReason);
     setAccessibleName(QStringLiteral("About Quillon Start Program"));
 }
@@ -109,10 +114,23 @@ void TAboutForm::ApplyLook() {
     for (QLabel* l : {ui_->lbDosboxText, ui_->lbSumatraText}) l->setFont(PixelFont(family, 13, false));
     for (QLabel* l : {ui_->lbDosboxSite, ui_->lbSumatraSite}) {
         l->setFont(PixelFont(family, 12, false));
+        // Tab reaches each address (one stop: the label holds one link);
+        // Enter or Space opens it (eventFilter), the focus mark shows it.
         l->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        l->setFocusPolicy(Qt::StrongFocus);
         l->setOpenExternalLinks(false);
         l->setCursor(Qt::PointingHandCursor);
+        l->installEventFilter(this);
+        // The label's reader gives a link the desktop's link colour (a
+        // light blue under a dark theme): it is given one that reads on the
+        // white panel.
+        l->setText(l->text().replace(QStringLiteral("<a "), QStringLiteral("<a style=\"color: %1\" ")
+                                                              .arg(LinkColorOn(WinColor(kWhite)).name())));
+        // Announced as a link by its address.
+        MarkPressable(l, QAccessible::Link, l->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))),
+                      QString());
     }
+    ShowFocusMarks({ui_->lbDosboxSite, ui_->lbSumatraSite});
     LayoutCredits();
 
     SetBackground(ui_->Panel4, kMaroon);
@@ -171,6 +189,23 @@ void TAboutForm::OpenCreditLink(const QString& url) {
     r.verb = "open";
     r.file = address;
     ThePlatform().ShellExecute(r);
+}
+
+bool TAboutForm::eventFilter(QObject* watched, QEvent* event) {
+    auto* link = qobject_cast<QLabel*>(watched);
+    const bool credit = link && (link == ui_->lbDosboxSite || link == ui_->lbSumatraSite);
+    if (credit && (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (!IsLinkOpenKey(*key)) return false;
+        if (event->type() == QEvent::KeyPress && !key->isAutoRepeat()) {
+            // The address the label links to: its one anchor's target.
+            const QRegularExpressionMatch m =
+                QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(link->text());
+            if (m.hasMatch()) OpenCreditLink(m.captured(1));
+        }
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TAboutForm::keyPressEvent(QKeyEvent* event) {

@@ -74,10 +74,8 @@ TTaskDialogForm::TTaskDialogForm(const TaskDialogSpec& spec, QWidget* parent) : 
 
     auto* body = new QWidget(this);
     body->setObjectName(QStringLiteral("body"));
-    body->setAutoFillBackground(true);
-    QPalette bp = body->palette();
-    bp.setColor(QPalette::Window, Qt::white);
-    body->setPalette(bp);
+    // White, with text colours that read on it under any desktop palette.
+    SetBackground(body, colors::kWhite);
     auto* bodyLayout = new QHBoxLayout(body);
     bodyLayout->setContentsMargins(16, 16, 16, 16);
     bodyLayout->setSpacing(12);

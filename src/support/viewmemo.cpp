@@ -22,6 +22,7 @@
 #include "support/VexFiles.h"
 #include "widgets/AnsiText.h"
 #include "widgets/ModalRun.h"
+#include "widgets/Widgets.h"
 
 namespace quilo {
 
@@ -63,20 +64,6 @@ QFont ViewerFont() {
     return font;
 }
 
-// The application's own palette with every role set, so a child keeps it
-// instead of taking the blue of the window around it.
-QPalette StandardPalette() {
-    const QPalette app = QApplication::palette();
-    QPalette pal;
-    for (int g = 0; g < int(QPalette::NColorGroups); ++g)
-        for (int r = 0; r < int(QPalette::NColorRoles); ++r) {
-            const auto group = QPalette::ColorGroup(g);
-            const auto role = QPalette::ColorRole(r);
-            pal.setBrush(group, role, app.brush(group, role));
-        }
-    return pal;
-}
-
 }  // namespace
 
 Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
@@ -90,6 +77,8 @@ Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
 
     Memo1 = new QPlainTextEdit(this);
     Memo1->setObjectName(QStringLiteral("Memo1"));
+    // Said by a screen reader after the window's title.
+    Memo1->setAccessibleName(QStringLiteral("Text"));
     Memo1->setFrameShape(QFrame::NoFrame);
     Memo1->setReadOnly(true);
     // Nothing is typed here; a text added in slices keeps no undo history.
@@ -106,17 +95,13 @@ Tviewform::Tviewform(QWidget* parent) : QDialog(parent) {
     // No inner margin: the whole client width holds text, so a line of as
     // many characters as there are columns fits.
     Memo1->document()->setDocumentMargin(0);
-    QPalette memoPal = Memo1->palette();
-    memoPal.setColor(QPalette::Base, QColor(0, 0, 255));
-    memoPal.setColor(QPalette::Window, QColor(0, 0, 255));
-    memoPal.setColor(QPalette::Text, Qt::white);
-    Memo1->setPalette(memoPal);
-    Memo1->verticalScrollBar()->setPalette(StandardPalette());
+    SetPaper(Memo1, QColor(0, 0, 255), Qt::white);
+    FollowDesktopPalette(Memo1->verticalScrollBar());
 
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setAutoFillBackground(true);
-    Panel1->setPalette(StandardPalette());
+    FollowDesktopPalette(Panel1);
 
     BtnOK = new QPushButton(QStringLiteral("OK"), Panel1);
     BtnOK->setObjectName(QStringLiteral("BtnOK"));

@@ -1,6 +1,9 @@
 // The shaded widgets of the download window.
 #include "widgets/GradientWidgets.h"
+#include "widgets/AccessibleControls.h"
+#include "widgets/Widgets.h"
 
+#include <QAccessible>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -67,6 +70,8 @@ void GradientButton::paintEvent(QPaintEvent*) {
     p.setPen(isEnabled() ? QColor(255, 255, 255) : QColor(200, 200, 200));
     p.setFont(font());
     p.drawText(rect(), Qt::AlignCenter, text());
+    // The keyboard's focus: the focus mark inside the rounded edge.
+    if (hasFocus()) DrawFocusMark(p, rect().adjusted(3, 3, -3, -3));
 }
 
 void GradientButton::enterEvent(QEnterEvent* event) {
@@ -82,6 +87,8 @@ void GradientButton::leaveEvent(QEvent* event) {
 }
 
 LevelProgressBar::LevelProgressBar(QWidget* parent) : QWidget(parent) {
+    // Announced as a progress bar with its value (widgets/AccessibleControls).
+    InstallAccessibleControls();
     QFont f(QStringLiteral("Verdana"));
     f.setPixelSize(11);
     setFont(f);
@@ -101,6 +108,10 @@ void LevelProgressBar::setValue(qint64 value) {
     const QColor colour = fillColor();
     value_ = value;
     if (filledWidth() != width || fillColor() != colour) update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent changed(this, value_);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 QColor LevelProgressBar::fillColor() const {

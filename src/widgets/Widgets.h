@@ -1,13 +1,20 @@
 // The widget set the forms are drawn with: the styled panel with a
 // background picture, the action panel that can be raised and highlighted,
-// flat tool buttons, and pixel-sized fonts.
+// flat tool buttons, pixel-sized fonts, colours that read on their
+// backgrounds under any desktop palette, the keyboard's focus mark and the
+// keys that open a link reached with Tab.
 #pragma once
 
 #include <QColor>
 #include <QFont>
 #include <QFrame>
+#include <QList>
 #include <QPixmap>
 #include <QToolButton>
+
+class QKeyEvent;
+class QPainter;
+class QTextEdit;
 
 namespace quilo {
 
@@ -31,10 +38,51 @@ inline constexpr unsigned kButtonPressed = 14210002;  // RGB 210, 211, 216
 inline constexpr unsigned kButtonHover = 13289415;    // RGB 199, 199, 202
 }  // namespace colors
 
-// The colour a widget fills its background with (filled or not).
+// The contrast of two colours as the web's accessibility guidelines define
+// it: (L1 + 0.05) / (L2 + 0.05) of their relative luminances, lighter over
+// darker; 1 for equal colours, 21 for black and white.
+double ContrastRatio(const QColor& a, const QColor& b);
+// Black or white, whichever reads better on the background.
+QColor ReadableOn(const QColor& background);
+// A link colour that reads on the background: a dark blue on light
+// backgrounds, a light blue on dark ones, the text colour on middle tones
+// where neither blue reads.
+QColor LinkColorOn(const QColor& background);
+
+// The colour a widget fills its background with (filled or not). The text
+// colours that go with a background (plain text and links) are set with it
+// to ones that read on it, so a dark desktop palette never puts light text
+// on the launcher's own light surfaces; SetTextColor afterwards picks
+// another text colour.
 void SetBackground(QWidget* widget, unsigned color, bool fill = true);
 // The colour a widget (and children that take it over) draw text in.
 void SetTextColor(QWidget* widget, unsigned color);
+// A text area's paper (the Base the text is drawn on) and its text colour,
+// with links, selection and a focused link's highlight that read on them,
+// whatever the desktop's palette is.
+void SetPaper(QWidget* widget, const QColor& paper, const QColor& text);
+// Gives the widget the desktop's palette with every role set, so it
+// follows the desktop as a whole (light or dark) instead of taking over the
+// colours of a window around it that fixes its own.
+void FollowDesktopPalette(QWidget* widget);
+// Draws the keyboard's focus mark around rect: a black and a white frame,
+// one inside the other, so one of them stands out on any colour.
+void DrawFocusMark(QPainter& painter, const QRect& rect);
+
+// Frames whichever of the widgets has the keyboard's focus with the focus
+// mark, drawn in the kFocusMarkWidth pixels just outside its edge, for
+// controls whose own look shows the focus faintly or not at all (scroll
+// bars, the style's push buttons, labels and text panes). The widgets share
+// one parent; the mark is a child of it and ignores the pointer.
+inline constexpr int kFocusMarkWidth = 3;
+void ShowFocusMarks(const QList<QWidget*>& widgets);
+
+// The target of the link a text browser has selected: the one Tab moved
+// to (a browser shows it selected). Empty when no link is selected.
+QString SelectedLink(const QTextEdit& browser);
+// Whether a key press opens a link reached with the keyboard: Enter,
+// Return or Space without modifiers (the keypad's Enter counts).
+bool IsLinkOpenKey(const QKeyEvent& event);
 
 // Registers Tahoma from the wine fonts when present. Returns the family the
 // forms use: Tahoma, or a close sans-serif.
@@ -86,8 +134,8 @@ private:
 // A flat tool button that paints itself: its face colour (none for a
 // transparent face), another colour under the pointer and when pressed, and
 // its text or icon centred. Tab reaches it (a click does not focus it); with
-// the focus it shows the pointer's colour and a dotted frame, and Space or
-// Enter presses it.
+// the focus it keeps its face and shows the focus mark, and Space or Enter
+// presses it.
 class FlatToolButton : public QToolButton {
     Q_OBJECT
 public:

@@ -4,6 +4,10 @@
 #pragma once
 
 #include <QApplication>
+#include <QColor>
+#include <QImage>
+#include <QPalette>
+#include <QStringList>
 #include <QObject>
 #include <QString>
 #include <QWidget>
@@ -14,6 +18,7 @@
 #include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 // A text a test expects, written as a literal in the test's UTF-8 source.
 // The program's own byte strings never become a QString without saying how
@@ -74,5 +79,45 @@ bool AnswerModal(const std::function<void()>& open, const std::type_identity_t<s
     return AnswerModalWidget(
         open, [&answer](QWidget* w) { answer(static_cast<T*>(w)); }, T::staticMetaObject, timeoutMs);
 }
+
+// The focusable controls below root (visible, enabled, reached with Tab)
+// and root itself when it is a window, that assistive technology would find
+// without a name; by object name. Empty when everything is named.
+QStringList UnnamedForReaders(QWidget* root);
+
+// A dark desktop palette (light text on dark window and base colours, as a
+// dark desktop theme gives a Qt program) for the object's lifetime; the
+// application's palette comes back after.
+class DarkPalette {
+public:
+    DarkPalette();
+    ~DarkPalette();
+    DarkPalette(const DarkPalette&) = delete;
+    DarkPalette& operator=(const DarkPalette&) = delete;
+
+private:
+    QPalette saved_;
+};
+
+// A text a form shows, the colour it is drawn in and the colour behind it.
+struct TextOnBackground {
+    QString what;  // the widget's object name, and the role for links
+    QColor text;
+    QColor background;
+    // Large print (18 points, or 14 points bold, and more), which reads at a
+    // lower contrast than body text.
+    bool large = false;
+};
+// Every text below root with the colour behind it: labels (their text and,
+// for rich text, their link colour) over the nearest ancestor that paints a
+// plain colour or a shading (taken where the label's middle lies); text
+// areas over their paper (the document's own background colour where it
+// sets one); push buttons and check boxes over their face. Labels over a
+// picture are left out.
+std::vector<TextOnBackground> TextsAndBackgrounds(QWidget* root);
+
+// The pixels of two pictures of one size whose colours differ by a contrast
+// of at least minContrast: how much a focus indicator changes.
+int PixelsChangedBy(const QImage& before, const QImage& after, double minContrast);
 
 }  // namespace quilo::test

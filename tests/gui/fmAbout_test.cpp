@@ -3,6 +3,7 @@
 // links, closing with OK, "x" and Esc, and dragging by the title strip.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -223,6 +224,52 @@ INSTANTIATE_TEST_SUITE_P(
         CloseCase{"x", [](TAboutForm* f) { QTest::mouseClick(Widgets(f)->BtnClose, Qt::LeftButton); }},
         CloseCase{"Esc", [](TAboutForm* f) { QTest::keyClick(f, Qt::Key_Escape); }}),
     [](const ::testing::TestParamInfo<CloseCase>& info) { return std::string(info.param.name); });
+
+// Tab goes from OK through the two web addresses to the close button;
+// Enter or Space on an address opens it and leaves the box open.
+TEST_F(AboutTest, CreditLinksOpenFromTheKeyboard) {
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    auto ui = Widgets(form);
+    ASSERT_TRUE(ui->SpeedButton1->hasFocus());
+    const struct {
+        QLabel* link;
+        Qt::Key key;
+        const char* opened;
+    } cases[] = {{ui->lbDosboxSite, Qt::Key_Return, "https://www.dosbox.com"},
+                 {ui->lbSumatraSite, Qt::Key_Space, "https://www.sumatrapdfreader.org"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), c.link) << QApplication::focusWidget()->objectName().toStdString();
+        // The focus mark frames the address.
+        auto* mark = test::Child<QWidget>(c.link->parentWidget(), "focusMark");
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_TRUE(mark->geometry().contains(c.link->geometry()));
+        const std::size_t before = platform.shellCalls.size();
+        QTest::keyClick(c.link, c.key);
+        ASSERT_EQ(platform.shellCalls.size(), before + 1);
+        EXPECT_EQ(platform.shellCalls.back().file, c.opened);
+        EXPECT_TRUE(form->isVisible());
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ui->BtnClose);
+}
+
+// Every control a screen reader reaches has a name; the addresses are links.
+TEST_F(AboutTest, ScreenReadersFindNamedControls) {
+    Open();
+    EXPECT_TRUE(test::UnnamedForReaders(form.get()).isEmpty())
+        << test::UnnamedForReaders(form.get()).join(QLatin1Char(' ')).toStdString();
+    auto ui = Widgets(form);
+    for (QLabel* link : {ui->lbDosboxSite, ui->lbSumatraSite}) {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(link);
+        EXPECT_EQ(a->role(), QAccessible::Link);
+        EXPECT_TRUE(a->text(QAccessible::Name).startsWith(QStringLiteral("www."))) << a->text(QAccessible::Name).toStdString();
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name), form->windowTitle());
+}
 
 TEST(AboutCaption, TitleStripLeftOfTheCloseButtonDrags) {
     EXPECT_TRUE(IsAboutCaptionPoint(0, 0));

@@ -3,6 +3,7 @@
 // and the close box hand back.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
@@ -113,7 +114,7 @@ TEST_F(AdjFormTest, LayoutForAFullHdWorkArea) {
     EXPECT_EQ(bar->singleStep(), 1);
     EXPECT_EQ(bar->pageStep(), 10);
 
-    EXPECT_EQ(ui->Label2->text(), "1920x960");
+    EXPECT_EQ(ui->Label2->text(), "1920x1040");
     EXPECT_EQ(ui->Label2->pos(), QPoint(8, 12));
     EXPECT_EQ(ui->Label1->text(), "Drag to Resize");
     EXPECT_EQ(ui->Label1->y(), 327);
@@ -167,6 +168,61 @@ TEST_F(AdjFormTest, SetupForOtherWorkAreasAndSizes) {
         EXPECT_EQ(Widgets(form)->pnHeader->width(), c.dosbox.width());
         EXPECT_EQ(Widgets(form)->Label3->text(), QString::fromUtf8(c.caption));
     }
+}
+
+// The caption over the black screen names the work area the picker measures
+// against, in the device pixels DOSBox counts: twice the figures on a screen
+// scaled to 2 (the test runs once more under QT_SCALE_FACTOR=2).
+TEST_F(AdjFormTest, CaptionIsTheWorkAreaInDevicePixels) {
+    const struct {
+        Rect area;
+        const char* unscaled;
+        const char* scaled2;
+    } cases[] = {
+        {{0, 0, 800, 600}, "800x600", "1600x1200"},
+        {{0, 0, 1280, 800}, "1280x800", "2560x1600"},
+        {{0, 0, 2560, 1600}, "2560x1600", "5120x3200"},
+        {{0, 0, 1366, 728}, "1366x728", "2732x1456"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unscaled);
+        platform.workArea = c.area;
+        auto form = Open({1024, 768});
+        const qreal ratio = form->devicePixelRatio();
+        ASSERT_TRUE(ratio == 1.0 || ratio == 2.0) << ratio;
+        EXPECT_EQ(Widgets(form)->Label2->text(), QString::fromUtf8(ratio == 1.0 ? c.unscaled : c.scaled2));
+        // The whole caption shows.
+        EXPECT_GE(Widgets(form)->Label2->width(), Widgets(form)->Label2->sizeHint().width());
+    }
+}
+
+// The bar, which the picker opens on, and the buttons are named for a
+// screen reader, and each shows the focus mark while it has the focus.
+TEST_F(AdjFormTest, ControlsAreNamedAndShowTheirFocus) {
+    auto form = Open({1024, 768});
+    auto ui = Widgets(form);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+        QWidget* widget;
+        QAccessible::Role role;
+        const char* name;
+    } cases[] = {{ui->sb1, QAccessible::ScrollBar, "DOSBox window height"},
+                 {ui->btnSave, QAccessible::Button, "Save"},
+                 {ui->BtnCancel, QAccessible::Button, "Cancel"}};
+    auto* mark = test::Child<QWidget>(form.get(), "focusMark");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), c.role);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
+        c.widget->setFocus(Qt::TabFocusReason);
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_EQ(mark->geometry(), c.widget->geometry().adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth));
+    }
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name),
+              "Adjust Dosbox Window Size (in blue)");
 }
 
 TEST_F(AdjFormTest, DraggingTheBarRedrawsTheWindowAndCaption) {

@@ -5,6 +5,7 @@
 // middle.
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
@@ -366,6 +367,79 @@ TEST(DlProgressRealTest, ABoxOpenedDuringADownloadDoesNotStopItsProgressOrItsCan
     FreeConfig();
     ResetLogging();
     SetDialogService(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// What a screen reader finds: the bar as a progress bar with its value,
+// the buttons named by their captions and described by what they do now.
+TEST_F(DlProgressTest, ScreenReadersFindTheBarsValueAndTheButtons) {
+    form->InitProgress("Quillon Start Program", "quilo-setup-3.57.0.1.run", 1000);
+    form->SetDownloadColours();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->SetPosition(250);
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(ui()->pbar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::ProgressBar);
+    EXPECT_EQ(bar->text(QAccessible::Name), "Download progress");
+    EXPECT_EQ(bar->text(QAccessible::Value), "25%");
+    QAccessibleValueInterface* value = bar->valueInterface();
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->currentValue().toLongLong(), 250);
+    EXPECT_EQ(value->minimumValue().toLongLong(), 0);
+    EXPECT_EQ(value->maximumValue().toLongLong(), 1000);
+    form->SetPosition(1000);
+    EXPECT_EQ(value->currentValue().toLongLong(), 1000);
+
+    const struct {
+        bool paused;
+        const char* pauseName;
+        const char* pauseDescription;
+    } states[] = {{false, "Pause", "Pause the download"}, {true, "Resume", "Resume the download"}};
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.pauseName);
+        form->SetPaused(s.paused);
+        QAccessibleInterface* pause = QAccessible::queryAccessibleInterface(ui()->btnPause);
+        EXPECT_EQ(pause->role(), QAccessible::Button);
+        EXPECT_EQ(pause->text(QAccessible::Name), QString::fromUtf8(s.pauseName));
+        EXPECT_EQ(pause->text(QAccessible::Description), QString::fromUtf8(s.pauseDescription));
+    }
+    QAccessibleInterface* cancel = QAccessible::queryAccessibleInterface(ui()->btnCancel);
+    EXPECT_EQ(cancel->text(QAccessible::Name), "Cancel");
+    EXPECT_EQ(cancel->text(QAccessible::Description), "Cancel the download");
+    // The hint keeps its text; only what is said changes.
+    EXPECT_EQ(ui()->btnCancel->toolTip(), "Cancel this Filter");
+    EXPECT_TRUE(test::UnnamedForReaders(form.get()).isEmpty())
+        << test::UnnamedForReaders(form.get()).join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name), "Download Progress");
+}
+
+// Pause and Cancel with the keyboard's focus: a mark of at least 3:1 against
+// the unfocused look runs round the button.
+TEST_F(DlProgressTest, PauseAndCancelShowTheirFocus) {
+    form->InitProgress("Quillon Start Program", "quilo-setup-3.57.0.1.run", 1000);
+    form->SetDownloadColours();
+    form->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    const struct {
+        QWidget* button;
+        QWidget* other;
+    } cases[] = {{ui()->btnPause, ui()->btnCancel}, {ui()->btnCancel, ui()->btnPause}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button->objectName().toStdString());
+        c.other->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = c.button->grab().toImage();
+        c.button->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(c.button->hasFocus());
+        const QImage focused = c.button->grab().toImage();
+        EXPECT_GE(test::PixelsChangedBy(unfocused, focused, 3.0), c.button->width() + c.button->height());
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -91,8 +92,8 @@ TEST_F(KeyboardTest, TabVisitsEveryControlInOrderAndWraps) {
         QStringLiteral("pn1"),        QStringLiteral("pn2"),     QStringLiteral("pn3"),
         QStringLiteral("pn4"),        QStringLiteral("pn5"),     QStringLiteral("lbSettings"),
         QStringLiteral("lbFaq"),      QStringLiteral("lbContact"), QStringLiteral("sbLeft"),
-        QStringLiteral("sbRight"),    QStringLiteral("btnMinimize"), QStringLiteral("BtnClose"),
-        QStringLiteral("pn1")};
+        QStringLiteral("sbRight"),    QStringLiteral("web"),       QStringLiteral("btnMinimize"),
+        QStringLiteral("BtnClose"),   QStringLiteral("pn1")};
     QStringList visited;
     for (int i = 0; i < expected.size(); ++i) {
         Key(Qt::Key_Tab);
@@ -168,8 +169,13 @@ TEST_F(KeyboardTest, LinksArePressedWithEnterAndSpaceAndLitWhileFocused) {
     auto* faq = W<QLabel>("lbFaq");
     const QRect design = faq->geometry();
     faq->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(faq->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    // Golden with the focus (blue is the pointer's look), framed by the
+    // focus mark.
+    EXPECT_EQ(faq->palette().color(QPalette::WindowText), QColor(255, 204, 51));
     EXPECT_EQ(faq->x(), design.x() - 2);
+    auto* mark = test::Child<QWidget>(faq->parentWidget(), "focusMark");
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_TRUE(mark->geometry().contains(faq->geometry()));
     Key(Qt::Key_Return);
     ASSERT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_NE(platform.shellCalls[0].file.find("/faq/lottery-questions-answered.htm#tech"), std::string::npos);
@@ -181,6 +187,84 @@ TEST_F(KeyboardTest, LinksArePressedWithEnterAndSpaceAndLitWhileFocused) {
     Key(Qt::Key_Space);
     ASSERT_EQ(dialogs.dialogs.size(), 1u);
     EXPECT_EQ(dialogs.dialogs[0].title, "Marrowby Contact Information");
+}
+
+// The tip pane: Tab enters it, goes from link to link and leaves after the
+// last; Enter and Space open the link reached; the scrolling keys scroll it
+// and do not change the tip.
+TEST_F(KeyboardTest, TheTipPaneIsUsedWithKeys) {
+    std::string lines;
+    for (int i = 0; i < 80; ++i) lines += "<p>Line " + std::to_string(i) + "</p>";
+    platform.WriteFile("qv/tips/tip0002.htm",
+                       "<html><body><table><tr><td><b>QUILLON TIP 2 OF 13</b></td></tr></table>"
+                       "<p><a href=\"https://www.example.com/one\">First link</a></p>"
+                       "<p><a href=\"mailto:help@example.com\">Second link</a></p>" +
+                           lines + "</body></html>");
+    Open();
+    ASSERT_EQ(TipShown(), "qv/tips/tip0002.htm");
+    auto* web = W<QTextBrowser>("web");
+    W("sbRight")->setFocus(Qt::TabFocusReason);
+    Key(Qt::Key_Tab);
+    ASSERT_EQ(FocusName(), QStringLiteral("web"));
+
+    const struct {
+        Qt::Key key;
+        const char* opened;
+    } links[] = {{Qt::Key_Return, "https://www.example.com/one"}, {Qt::Key_Space, "mailto:help@example.com"}};
+    for (const auto& l : links) {
+        SCOPED_TRACE(l.opened);
+        const std::size_t before = platform.shellCalls.size();
+        Key(Qt::Key_Tab);
+        EXPECT_EQ(FocusName(), QStringLiteral("web"));
+        Key(l.key);
+        ASSERT_EQ(platform.shellCalls.size(), before + 1);
+        EXPECT_EQ(platform.shellCalls.back().file, l.opened);
+    }
+    Key(Qt::Key_Tab);
+    EXPECT_EQ(FocusName(), QStringLiteral("btnMinimize"));
+
+    // Scrolling, from the top; the tip stays.
+    web->setFocus(Qt::TabFocusReason);
+    QScrollBar* bar = web->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    Key(Qt::Key_PageDown);
+    const int page = bar->value();
+    EXPECT_GT(page, 0);
+    Key(Qt::Key_Down);
+    EXPECT_GT(bar->value(), page);
+    Key(Qt::Key_PageUp);
+    EXPECT_LT(bar->value(), page);
+    Key(Qt::Key_End);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    Key(Qt::Key_Home);
+    EXPECT_EQ(bar->value(), 0);
+    EXPECT_EQ(TipShown(), "qv/tips/tip0002.htm");
+    EXPECT_EQ(platform.shellCalls.size(), 2u);
+}
+
+// Every control reached with Tab but the panels (which light up) shows a
+// focus mark that differs from its unfocused look by at least 3:1 all
+// round it: the tip arrows, minimise and close keep their face and glyph,
+// the links and the tip pane are framed.
+TEST_F(KeyboardTest, EveryControlShowsItsFocus) {
+    Open();
+    for (const char* name : {"lbSettings", "lbFaq", "lbContact", "sbLeft", "sbRight", "web", "btnMinimize", "BtnClose"}) {
+        SCOPED_TRACE(name);
+        QWidget* w = W(name);
+        w->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(w->hasFocus());
+        const QRect around = QRect(w->mapTo(form.get(), QPoint(0, 0)), w->size()).adjusted(-kFocusMarkWidth, -kFocusMarkWidth, kFocusMarkWidth, kFocusMarkWidth);
+        const QImage focused = form->grab(around).toImage();
+        form->Panel(0)->setFocus(Qt::TabFocusReason);
+        const QImage unfocused = form->grab(around).toImage();
+        EXPECT_GE(test::PixelsChangedBy(unfocused, focused, 3.0), w->width() + w->height());
+        // The glyph of minimise and close keeps its contrast with the focus.
+        if (auto* button = qobject_cast<QToolButton*>(w); button && !button->text().isEmpty()) {
+            const QImage inner = form->grab(around.adjusted(4, 4, -4, -4)).toImage();
+            EXPECT_EQ(inner.pixelColor(inner.width() / 2, 1), QColor(0, 0, 0)) << "the face stays black";
+        }
+    }
 }
 
 TEST_F(KeyboardTest, MenuKeysOpenTheSettingsMenuAtTheLink) {
@@ -346,15 +430,13 @@ TEST_F(KeyboardTest, ScreenReadersFindNamedRolesAndActions) {
         {"sbRight", QAccessible::Button, "Next tip", "View Next Tip", true},
         {"btnMinimize", QAccessible::Button, "Minimize", "", true},
         {"BtnClose", QAccessible::Button, "Close", "", true},
-        {"web", QAccessible::EditableText, "Quillon tip 2 of 13", "", false},
+        {"web", QAccessible::Document, "Quillon tip 2 of 13", "", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.object);
         QAccessibleInterface* a = Accessible(W(c.object));
         ASSERT_NE(a, nullptr);
-        if (std::string(c.object) != "web") {
-            EXPECT_EQ(a->role(), c.role);
-        }
+        EXPECT_EQ(a->role(), c.role);
         if (*c.name) {
             EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
         } else {
@@ -369,11 +451,16 @@ TEST_F(KeyboardTest, ScreenReadersFindNamedRolesAndActions) {
             EXPECT_TRUE(a->state().focusable);
         }
     }
+    EXPECT_TRUE(test::UnnamedForReaders(form.get()).isEmpty())
+        << test::UnnamedForReaders(form.get()).join(QLatin1Char(' ')).toStdString();
     // The tip pane's text is readable, and its name follows the tip.
     QAccessibleInterface* web = Accessible(W("web"));
     ASSERT_NE(web->textInterface(), nullptr);
     const QString text = web->textInterface()->text(0, web->textInterface()->characterCount());
     EXPECT_TRUE(text.contains(QStringLiteral("Tip text 2"))) << text.toStdString();
+    // The header table's frame marks are no part of what is read out.
+    for (QChar ch : text) EXPECT_FALSE(ch.unicode() >= 0xFDD0 && ch.unicode() <= 0xFDEF) << int(ch.unicode());
+    EXPECT_EQ(text.size(), web->textInterface()->characterCount());
     form->sbClick(1);
     EXPECT_EQ(web->text(QAccessible::Name), "Quillon tip 3 of 13");
 
@@ -385,7 +472,9 @@ TEST_F(KeyboardTest, ScreenReadersFindNamedRolesAndActions) {
     // The window.
     QAccessibleInterface* window = Accessible(form.get());
     EXPECT_EQ(window->role(), QAccessible::Window);
-    EXPECT_EQ(window->text(QAccessible::Name), "Quillon Start Program");
+    // Named as its title bar and the task bar name it.
+    EXPECT_EQ(window->text(QAccessible::Name), form->windowTitle());
+    EXPECT_EQ(window->text(QAccessible::Name), "Quillon Launcher");
 }
 
 TEST_F(KeyboardTest, PressActionsDoWhatTheMouseDoes) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 
 #include "GuiTestSupport.h"
 #include "MakerSite.h"
@@ -241,6 +242,48 @@ TEST_F(MainWindowTest, TimerFollowsThePointerOverTheMainPanel) {
     form->pnMainMouseEnter();
     EXPECT_TRUE(form->Timer1().isActive());
     EXPECT_EQ(form->Timer1().interval(), 3000);
+}
+
+// While the tip is read (the pointer on the pane, or the pane holding the
+// keyboard's focus) the rotation rests and a tick changes nothing; after,
+// it goes on.
+TEST_F(MainWindowTest, TipsRestWhileTheTipIsRead) {
+    platform.WriteFile("qv/quilo.ini", "[quilo]\r\ntimerdelay=3\r\n");
+    Open();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TipBrowser* web = Widgets(form)->web;
+    ActionPanel* panel = form->Panel(0);
+    const struct {
+        const char* how;
+        std::function<void()> begin, end;
+    } ways[] = {
+        {"pointer", [&] { QTest::mouseMove(web->viewport(), web->viewport()->rect().center()); },
+         [&] { QTest::mouseMove(panel, panel->rect().center()); }},
+        {"focus", [&] { web->setFocus(Qt::TabFocusReason); }, [&] { panel->setFocus(Qt::TabFocusReason); }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        form->pnMainMouseEnter();
+        ASSERT_TRUE(form->Timer1().isActive());
+        w.begin();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(form->Timer1().isActive());
+        const std::string before = TipShown();
+        form->Timer1Timer();
+        EXPECT_EQ(TipShown(), before);
+        // Entering the main panel again (its inner controls report it) does
+        // not wake the rotation while the tip is read.
+        form->pnMainMouseEnter();
+        EXPECT_FALSE(form->Timer1().isActive());
+
+        w.end();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(form->Timer1().isActive());
+        EXPECT_EQ(form->Timer1().interval(), 3000);
+        form->Timer1Timer();
+        EXPECT_NE(TipShown(), before);
+    }
 }
 
 TEST_F(MainWindowTest, ZeroOrNegativeDelayNeverTicksButButtonsWork) {

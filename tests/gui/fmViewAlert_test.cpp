@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractTextDocumentLayout>
+#include <QAccessible>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -785,6 +786,90 @@ TEST_F(ViewAlertTest, RightClickOnALinkOpensNothing) {
     QTest::mouseClick(edit->viewport(), Qt::LeftButton, {}, p);
     EXPECT_EQ(platform.shellCalls.size(), 1u);
     EXPECT_EQ(Text(), "See www.example.com now");
+}
+
+// Tab reaches each link of a message; Enter and Space open the one reached,
+// as a click does; without a link reached they open nothing.
+TEST_F(ViewAlertTest, EnterAndSpaceOpenTheLinkReachedWithTab) {
+    Add("links.rtf", 2012, 3, 15,
+        "{\\rtf1 Please see {\\field{\\*\\fldinst HYPERLINK \"https://www.example.com/offer\"}{\\fldrslt our offer}}"
+        " or write to mailto:help@example.com today.}");
+    Open(folder);
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+    TRichEditURL* edit = ui()->rtfEdit;
+    edit->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(edit, Qt::Key_Return);
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_TRUE(platform.shellCalls.empty());
+
+    const struct {
+        Qt::Key key;
+        const char* opened;
+    } cases[] = {{Qt::Key_Return, "https://www.example.com/offer"}, {Qt::Key_Space, "mailto:help@example.com"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        const std::size_t before = platform.shellCalls.size();
+        QTest::keyClick(edit, Qt::Key_Tab);
+        ASSERT_TRUE(edit->hasFocus());
+        EXPECT_EQ(SelectedLink(*edit).toStdString(), c.opened);
+        QTest::keyClick(edit, c.key);
+        ASSERT_EQ(platform.shellCalls.size(), before + 1);
+        EXPECT_EQ(platform.shellCalls.back().file, c.opened);
+    }
+    // After the last link Tab goes on to the buttons.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    EXPECT_FALSE(edit->hasFocus());
+    // The link reached is shown white on navy, which reads on the cream.
+    EXPECT_GE(ContrastRatio(edit->palette().color(QPalette::HighlightedText), edit->palette().color(QPalette::Highlight)),
+              4.5);
+    EXPECT_GE(ContrastRatio(edit->palette().color(QPalette::Highlight), edit->palette().color(QPalette::Base)), 3.0);
+}
+
+// What a screen reader finds: every control and the window named, the
+// roles, the arrows by what they do rather than "<" and ">", the message
+// text by what it is, and its text without the document's frame marks.
+TEST_F(ViewAlertTest, ScreenReadersFindNamedControls) {
+    AddThree();
+    Open(folder);
+    const struct {
+        QWidget* widget;
+        QAccessible::Role role;
+        const char* name;
+    } cases[] = {
+        {ui()->rtfEdit, QAccessible::Document, "Message"},
+        {ui()->btnPrev, QAccessible::Button, "Previous message"},
+        {ui()->BtnNext, QAccessible::Button, "Next message"},
+        {ui()->btnDelete, QAccessible::Button, "Delete message"},
+        {ui()->BtnClose, QAccessible::Button, "Close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(c.widget);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->role(), c.role);
+        EXPECT_EQ(a->text(QAccessible::Name), QString::fromUtf8(c.name));
+    }
+    // The captions stay.
+    EXPECT_EQ(ui()->btnPrev->text(), "<");
+    EXPECT_EQ(ui()->BtnNext->text(), ">");
+    EXPECT_TRUE(test::UnnamedForReaders(form.get()).isEmpty())
+        << test::UnnamedForReaders(form.get()).join(QLatin1Char(' ')).toStdString();
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(form.get());
+    EXPECT_EQ(window->text(QAccessible::Name), form->windowTitle());
+    QAccessibleInterface* text = QAccessible::queryAccessibleInterface(ui()->rtfEdit);
+    ASSERT_NE(text->textInterface(), nullptr);
+    const QString said = text->textInterface()->text(0, text->textInterface()->characterCount());
+    EXPECT_TRUE(said.contains(QStringLiteral("The newest message"))) << said.toStdString();
+    EXPECT_FALSE(said.contains(QChar(0xFDD0)) || said.contains(QChar(0xFDD1)));
+
+    // Without messages the window is named all the same.
+    form.reset();
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    Open(folder);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form.get())->text(QAccessible::Name), "Past Messages");
+    EXPECT_TRUE(test::UnnamedForReaders(form.get()).isEmpty());
 }
 
 TEST(CentreLabelTest, PutsTheLabelInTheMiddleOfItsParent) {
