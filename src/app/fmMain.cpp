@@ -503,10 +503,11 @@ void TMainForm::pnClick(int tag) { PanelClick(Config(), tag, firstParam_); }
 void TMainForm::lbFaqClick() { OpenFaq(Config()); }
 
 void TMainForm::lbSettingsClick() {
-    // Directly below the label's bottom-left corner, from where the window
-    // really is at this moment (under Wayland only the compositor knows,
-    // and mapToGlobal asks the window system).
+    // Directly below the label's bottom-left corner, mapped from the
+    // window's place as the window system records it, made right first
+    // (under Wayland the compositor places the menu beside the window).
     const QRect design = ui_->lbSettings->property("designGeometry").toRect();
+    ConfirmPosition(this);
     popupMenu1_->popup(ui_->pnMain->mapToGlobal(QPoint(design.left(), design.top() + design.height())));
 }
 
@@ -548,6 +549,9 @@ void TMainForm::lbContactClick() { ShowContactInfo(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // Framed and shown by the window system: its record of the window's
+        // place is made right before anything is placed from it.
+        if (windowHandle()->isExposed()) ConfirmPosition(this);
         // The expose is painted when this returns; the checks wait for the
         // next turn of the event loop, so the user sees the window first.
         if (idleInstalled_ && !idleDone_ && windowHandle()->isExposed())
@@ -799,8 +803,12 @@ bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
         }
         case QEvent::FocusIn:
             if (panel) {
-                // The focused panel looks as under the pointer and shows its hint.
+                // The focused panel looks as under the pointer and shows its
+                // hint, unless a menu is open over it (the window became
+                // active again after the menu was opened from the keyboard).
                 SetHoverIndex(panel->property(kTagProperty).toInt());
+                if (QApplication::activePopupWidget()) return false;
+                ConfirmPosition(this);
                 QHelpEvent hint(QEvent::ToolTip, QPoint(panel->width() / 4, panel->height()),
                                 panel->mapToGlobal(QPoint(panel->width() / 4, panel->height())));
                 QApplication::sendEvent(panel, &hint);
