@@ -49,6 +49,17 @@ constexpr unsigned kHover = kButtonHover;
 
 const char* kTagProperty = "tag";
 const char* kHoveredProperty = "pointerOver";
+
+// The keys that open the Settings menu: F10 and Shift+F10, Alt+S, the menu key.
+bool IsMenuKey(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+        case Qt::Key_F10: return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
+        case Qt::Key_S: return mods == Qt::AltModifier;
+        case Qt::Key_Menu: return mods == Qt::NoModifier;
+        default: return false;
+    }
+}
 }  // namespace
 
 TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
@@ -701,6 +712,11 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // A menu key that no shortcut took (the window not yet active again).
+    if (IsMenuKey(event)) {
+        if (!event->isAutoRepeat()) OpenSettingsMenuFromKeyboard();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -787,6 +803,15 @@ bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // The window's shortcuts take these keys while it is the active
+            // window. Right after a box closed the keys can reach the
+            // focused control before the window system has made the window
+            // active again (Wayland, and X11 until the window manager
+            // refocuses): they still open the menu, never fall to the panel.
+            if (IsMenuKey(key)) {
+                if (!key->isAutoRepeat()) OpenSettingsMenuFromKeyboard();
+                return true;
+            }
             const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                                key->key() == Qt::Key_Space;
             if (!press || (key->modifiers() & ~Qt::KeypadModifier)) return false;
