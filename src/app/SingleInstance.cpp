@@ -57,8 +57,13 @@ SingleInstance::~SingleInstance() {
 void SingleInstance::Accept() {
     std::string request;
     if (!channel_->AcceptRequest(request, kRequestMs)) return;
-    if (request != kActivate && request.rfind(std::string(kActivate) + ' ', 0) != 0) return;
-    QString token = QString::fromLatin1(request.substr(std::size(kActivate)));
+    // "activate", or "activate <token>".
+    const std::string verb = kActivate;
+    QString token;
+    if (request.size() > verb.size() + 1 && request.compare(0, verb.size() + 1, verb + ' ') == 0)
+        token = QString::fromLatin1(request.substr(verb.size() + 1));
+    else if (request != verb)
+        return;
     if (token.size() > kMaxToken || !PrintableAscii(token)) token.clear();
     if (onRequest_) onRequest_(token);
 }
