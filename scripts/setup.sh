@@ -39,6 +39,9 @@ PACKAGES=(
   # a look at the launcher under Wayland: Qt's wayland platform and a
   # compositor that runs inside the virtual X display (scripts/wayland-look.sh)
   qt6-wayland weston
+  # X11 programs under Weston (XWayland), where the launcher runs on Qt's
+  # X11 platform inside a Wayland session
+  xwayland
 )
 
 missing=()

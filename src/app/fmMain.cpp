@@ -68,6 +68,11 @@ TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
     SetProgramEnding(false);
     AllowTransfers();
     FormCreate();
+    // Centred before the window system makes the window, which takes its
+    // first place from that: a window manager that ignores later moves of a
+    // new window (Weston's for X11 programs) keeps it there, not in its
+    // corner. showEvent places it again on the screen it is shown on.
+    PlaceCentredOnScreen(this, nullptr);
     // Named the run's main window only once it stands: nothing during its
     // making reaches for it.
     MainForm = this;
