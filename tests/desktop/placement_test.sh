@@ -4,6 +4,7 @@
 #   screen {1280x800, 1024x600, 2560x1600} x scale {1, 1.5, 2} x {none, openbox}
 # For each row the launcher is started on the sample installation and
 # driven with keys as a keyboard user drives it:
+#   - the window opens centred on the screen;
 #   - F10: the Settings menu's top-left lies right below the Settings link
 #     (moved left only as far as the screen's right edge asks);
 #   - Tab: the first panel's hint starts below that panel, within its width
@@ -15,9 +16,16 @@
 # screen's pixels, never from the launcher. One Xvfb serves every row of a
 # screen size. Usage: placement_test.sh <quilo executable> <demo folder>.
 # Exits 77 (skipped) when Xvfb, openbox or the X tools are missing.
+#
+# With a third argument "xwayland" the rows run instead on X11 under
+# Weston (XWayland, Weston's own window manager), screen 1280x800 at scales
+# 1 and 1.5 and 2560x1600 at 2, without the About box (Weston places X11
+# dialogs itself):
+# scripts/wayland-look.sh runs it; it needs weston and Xwayland.
 set -euo pipefail
 QUILO=$1
 DEMO=$2
+MODE=${3:-}
 
 for tool in Xvfb openbox xdotool xprop xwininfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
@@ -108,7 +116,8 @@ gone_kind() {
 near() { (($1 - $2 <= 1 && $2 - $1 <= 1)); }
 # Keys go to the launcher: with a window manager it has the focus; on a
 # bare screen the focus is given to it, as nothing else gives it.
-focus_main() { [[ -n "$WM" ]] || xdotool windowfocus "$MAIN" 2>/dev/null || true; }
+focus_main() { [[ "$WM_NAME" == openbox ]] || xdotool windowfocus "$MAIN" 2>/dev/null || true; }
+WM_NAME=bare
 
 # start_screen <width>x<height>: one virtual screen for the rows of that size.
 start_screen() {
@@ -124,7 +133,7 @@ start_screen() {
 }
 start_wm() {
   openbox --sm-disable >/dev/null 2>&1 &
-  WM=$!
+  WM=$! WM_NAME=openbox
   for _ in $(seq 100); do
     xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
     sleep 0.1
@@ -133,6 +142,7 @@ start_wm() {
 }
 stop_wm() {
   stop WM
+  WM_NAME=bare
   # The root window forgets the manager that left.
   xprop -root -remove _NET_SUPPORTING_WM_CHECK 2>/dev/null || true
 }
@@ -140,7 +150,7 @@ stop_wm() {
 # row <scale>: one launcher run at that scale on the current screen.
 row() {
   local scale=$1 wx wy ww wh s100 mx my mw mh
-  ROW="${SCREEN_W}x${SCREEN_H} x$scale $([[ -n "$WM" ]] && echo openbox || echo bare)"
+  ROW="${SCREEN_W}x${SCREEN_H} x$scale $WM_NAME"
   (cd "$INSTALL" && exec env QT_SCALE_FACTOR="$scale" "$INSTALL/quilo") >"$WORK/quilo.out" 2>&1 &
   APP=$!
   MAIN=""
@@ -152,13 +162,19 @@ row() {
   [[ -n "$MAIN" ]] || fail "the launcher did not show its window: $(tail -n 5 "$WORK/quilo.out")"
   # Placed once the window manager has framed it (it sets the frame's
   # extents then); bare, once it is mapped.
-  if [[ -n "$WM" ]]; then
+  if [[ "$WM_NAME" == openbox ]]; then
     for _ in $(seq 100); do
       xprop -id "$MAIN" _NET_FRAME_EXTENTS 2>/dev/null | grep -q '=' && break
       sleep 0.1
     done
   fi
   read -r wx wy ww wh <<<"$(geometry "$MAIN")"
+  # The window centred on the screen (these have no panels), its top-left
+  # corner on the screen when it is larger.
+  local cx=$(((SCREEN_W - ww) / 2)) cy=$(((SCREEN_H - wh) / 2))
+  ((cx < 0)) && cx=0
+  ((cy < 0)) && cy=0
+  near "$wx" "$cx" && near "$wy" "$cy" || fail "the window is at $wx,$wy, not centred at $cx,$cy"
   # The scale as the window shows it, in hundredths (the window is 700 wide).
   s100=$((ww * 100 / 700))
   sc() { echo $((($1 * s100 + 50) / 100)); }  # design pixels to screen pixels
@@ -203,11 +219,51 @@ row() {
   ((ey + ah > SCREEN_H)) && ey=$((SCREEN_H - ah))
   ((ex < 0)) && ex=0
   ((ey < 0)) && ey=0
-  near "$ax" "$ex" && near "$ay" "$ey" ||
-    fail "the About box is at $ax,$ay, expected $ex,$ey (window $wx,$wy ${ww}x$wh, box ${aw}x$ah)"
+  # Weston puts an X11 program's dialog where it likes beside its owner,
+  # whatever place the dialog asks for (at x1.5 partly off the screen): the
+  # About box is not checked there.
+  if [[ "$WM_NAME" != weston ]]; then
+    near "$ax" "$ex" && near "$ay" "$ey" ||
+      fail "the About box is at $ax,$ay, expected $ex,$ey (window $wx,$wy ${ww}x$wh, box ${aw}x$ah)"
+  fi
   echo "ok: $ROW: window $wx,$wy; menu $mx,$my; hint $hx,$hy; About $ax,$ay"
   stop APP
 }
+
+# start_weston <width>x<height>: Weston with that output inside the virtual
+# screen, and DISPLAY switched to its XWayland server.
+start_weston() {
+  mkdir -p -m 700 "$WORK/weston-runtime"
+  XDG_RUNTIME_DIR="$WORK/weston-runtime" weston --backend=x11-backend.so --width="${1%x*}" --height="${1#*x}" \
+    --socket=wayland-placement --idle-time=0 --xwayland >"$WORK/weston.log" 2>&1 &
+  WM=$! WM_NAME=weston
+  local xd=""
+  for _ in $(seq 100); do
+    xd=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$WORK/weston.log" | head -n 1)
+    [[ -n "$xd" ]] && break
+    sleep 0.1
+  done
+  [[ -n "$xd" ]] || fail "weston gave no XWayland display: $(tail -n 5 "$WORK/weston.log")"
+  export DISPLAY=$xd
+  SCREEN_W=${1%x*} SCREEN_H=${1#*x}
+}
+
+if [[ "$MODE" == xwayland ]]; then
+  for tool in weston Xwayland; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit 77; }
+  done
+  # Rows where the window fits the screen: Weston takes a window asked for
+  # at the screen's corner as one that asked for no place.
+  start_screen 1300x820
+  start_weston 1280x800
+  for scale in 1 1.5; do row "$scale"; done
+  stop WM
+  start_screen 2600x1620
+  start_weston 2560x1600
+  row 2
+  echo "ok: under XWayland every row placed the window, the menu and the hint right"
+  exit 0
+fi
 
 for screen in 1280x800 1024x600 2560x1600; do
   start_screen "$screen"
