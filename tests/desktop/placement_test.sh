@@ -11,7 +11,9 @@
 #     and within a panel's height of its bottom edge;
 #   - F10, Up, Enter: the About box is centred on the launcher and inside
 #     the screen (where it fits; a larger one keeps its top-left corner on
-#     the screen).
+#     the screen);
+#   - under a window manager, Esc and at once F10: the menu opens, with no
+#     panel's hint.
 # Every geometry is read from the X server (xwininfo, xprop), in the
 # screen's pixels, never from the launcher. One Xvfb serves every row of a
 # screen size. Usage: placement_test.sh <quilo executable> <demo folder>.
@@ -225,6 +227,19 @@ row() {
   if [[ "$WM_NAME" != weston ]]; then
     near "$ax" "$ex" && near "$ay" "$ey" ||
       fail "the About box is at $ax,$ay, expected $ex,$ey (window $wx,$wy ${ww}x$wh, box ${aw}x$ah)"
+  fi
+  # Esc closes the box and F10 follows right after: the menu opens, and the
+  # panel's hint does not show over it. (A bare screen gives the focus back
+  # to no one, nor does Weston's window manager for X11 programs.)
+  if [[ "$WM_NAME" == openbox ]]; then
+    xdotool key Escape
+    sleep 0.15
+    xdotool key F10
+    await_kind POPUP_MENU >/dev/null || fail "F10 right after the About box opened no menu"
+    sleep 0.3
+    for w in $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null); do
+      [[ "$(kind "$w")" != TOOLTIP ]] || fail "a panel's hint showed with the menu opened after the About box"
+    done
   fi
   echo "ok: $ROW: window $wx,$wy; menu $mx,$my; hint $hx,$hy; About $ax,$ay"
   stop APP
