@@ -22,8 +22,10 @@
 # With a third argument "xwayland" the rows run instead on X11 under
 # Weston (XWayland, Weston's own window manager), screen 1280x800 at scales
 # 1 and 1.5 and 2560x1600 at 2, without the About box (Weston places X11
-# dialogs itself):
-# scripts/wayland-look.sh runs it; it needs weston and Xwayland.
+# dialogs itself): scripts/wayland-look.sh runs it; it needs weston and
+# Xwayland. It stays out of ctest: Weston 10's window manager now and then
+# (about one run in five on a busy machine) keeps a new window at its
+# corner (32, 32) whatever place the window was made at.
 set -euo pipefail
 QUILO=$1
 DEMO=$2
@@ -260,6 +262,13 @@ start_weston() {
   done
   [[ -n "$xd" ]] || fail "weston gave no XWayland display: $(tail -n 5 "$WORK/weston.log")"
   export DISPLAY=$xd
+  # Weston starts XWayland and its window manager on the first connection:
+  # the rows begin once the window manager is there, as on a desktop.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+  done
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || fail "Weston's window manager did not start"
   SCREEN_W=${1%x*} SCREEN_H=${1#*x}
 }
 
