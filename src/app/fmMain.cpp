@@ -717,7 +717,7 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
-    // A menu key that no shortcut took (the window not yet active again).
+    // A menu key that no shortcut took (the window not yet counted active).
     if (IsMenuKey(event)) {
         if (!event->isAutoRepeat()) OpenSettingsMenuFromKeyboard();
         return;
@@ -808,11 +808,10 @@ bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
-            // The window's shortcuts take these keys while it is the active
-            // window. Right after a box closed the keys can reach the
-            // focused control before the window system has made the window
-            // active again (Wayland, and X11 until the window manager
-            // refocuses): they still open the menu, never fall to the panel.
+            // The window's shortcuts take these keys only while the toolkit
+            // counts the window as the active one. Right after a box closed
+            // a key can reach the focused control before that: it still
+            // opens the menu and never falls to the panel.
             if (IsMenuKey(key)) {
                 if (!key->isAutoRepeat()) OpenSettingsMenuFromKeyboard();
                 return true;
