@@ -43,7 +43,6 @@ public:
     // Answers later starts of the folder from the event loop (needs the
     // application object). False when this start cannot answer them.
     bool Listen();
-    bool Listening() const { return notifier_ != nullptr; }
     // Called with the later start's activation token (maybe empty) each
     // time one asks.
     void OnRequest(std::function<void(const QString& token)> bringToFront) { onRequest_ = std::move(bringToFront); }
