@@ -29,8 +29,8 @@ void KeepOnScreen(QWidget* window);
 // reparenting them (openbox) can leave the toolkit believing the window
 // sits where the manager's frame stood while it was being made (the
 // screen's corner), with no move ever reported: everything placed from the
-// window's screen
-// position (menus, hints) then lands off by the window's own position.
+// window's screen position (menus, hints) then lands off by the window's
+// own position.
 // Asking for the position again corrects the record at once, and the
 // window manager answers with where it really holds the window. Nothing is
 // done where the two agree, nor where windows do not place themselves
