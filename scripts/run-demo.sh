@@ -132,6 +132,12 @@ sleep 0.5
 WIN=$(await "^Quillon Launcher$")
 press "$WIN" Escape
 for _ in $(seq 50); do running || break; sleep 0.1; done
+# A box of its start-up checks (the message offer) can come up before the
+# Esc and keep the updated launcher open. It is ended: a start of the folder
+# while it runs would only bring its window to the front, and the next step
+# wants a start of its own.
+for pid in $(pgrep -f "^$INSTALL/quilo" || true); do kill "$pid" 2>/dev/null || true; done
+for _ in $(seq 50); do running || break; sleep 0.1; done
 
 # 2. The next start offers the maker's message.
 "$INSTALL/quilo" "$@" &

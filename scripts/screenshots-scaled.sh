@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# Pictures of the launcher on a screen scaled to x2 (2560 x 1600) and on a
-# small 800 x 600 screen, beside the x1 pictures of scripts/screenshots.sh:
-# the window, a panel under the pointer, a panel reached with Tab, the
-# Settings menu opened with F10, the window-size picker and the About box,
-# driven with keys as a keyboard user drives them. Each run starts from a
-# fresh copy of demo/ without the network (automatic checks off). All are
-# saved in build/screenshots-scaled/; a few go to docs/screenshots/ as 8-bit
-# PNGs:
-#   screenshot-x2-*.png       (QT_SCALE_FACTOR=2 on 2560 x 1600)
-#   screenshot-800x600-*.png  (x1 on 800 x 600)
+# Pictures of the launcher on a screen scaled to x2 (2560 x 1600) and on
+# small screens, beside the x1 pictures of scripts/screenshots.sh: the
+# window, a panel under the pointer, a panel reached with Tab, the Settings
+# menu opened with F10, the window-size picker and the About box, driven
+# with keys as a keyboard user drives them, on a bare screen and under a
+# reparenting window manager (openbox), where the menu, the hint and the
+# boxes must still land on the window. Each run starts from a fresh copy of
+# demo/ without the network (automatic checks off). All are saved in
+# build/screenshots-scaled/; a few go to docs/screenshots/ as 8-bit PNGs:
+#   screenshot-x2-*.png                 (QT_SCALE_FACTOR=2 on 2560 x 1600)
+#   screenshot-800x600-*.png            (x1 on 800 x 600)
+#   screenshot-openbox-x2-*.png         (x2 on 2560 x 1600 under openbox)
+#   screenshot-openbox-1024x600-*.png   (x1 on 1024 x 600 under openbox)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -19,9 +22,10 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target quilo
 
 WORK="$ROOT/build/screenshots-scaled"
-XVFB="" APP=""
+XVFB="" APP="" OPENBOX=""
 cleanup() {
   [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
+  [[ -n "$OPENBOX" ]] && kill "$OPENBOX" 2>/dev/null || true
   [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true
   wait 2>/dev/null || true
 }
@@ -53,7 +57,7 @@ await() {
 save() {  # save <name>: the screen (or the part CROP names, WxH+X+Y), as an 8-bit PNG
   import -window root "$WORK/$1"
   # All are kept in $WORK; the repository takes the ones KEEP names.
-  [[ " $KEEP " == *" ${1#*-*-} "* ]] || { say "saved $WORK/$1"; return 0; }
+  [[ " $KEEP " == *" ${1#"$PREFIX"-} "* ]] || { say "saved $WORK/$1"; return 0; }
   if [[ -n "${CROP:-}" ]]; then
     convert "$WORK/$1" -crop "$CROP" +repage -strip -colors 256 "PNG8:$OUT/$1"
   else
@@ -62,9 +66,11 @@ save() {  # save <name>: the screen (or the part CROP names, WxH+X+Y), as an 8-b
   say "saved $OUT/$1"
 }
 
-# run <prefix> <screen> [env...]: one tour of the window.
+# run <prefix> <screen> [env...]: one tour of the window; under openbox
+# when WM=openbox.
 run() {
   local prefix=$1 screen=$2; shift 2
+  PREFIX=$prefix
   rm -rf "$WORK/qv"
   mkdir -p "$WORK/qv" "$WORK/docs" "$WORK/desktop"
   cp -r "$ROOT/demo/." "$WORK/qv/"
@@ -73,6 +79,14 @@ run() {
   VERSION=$(sed -n 's/^set(QUILO_VERSION "\(.*\)")/\1/p' CMakeLists.txt)
   printf 'lastversion=%s\r\ncheckinternet=0\r\n' "$VERSION" >> "$WORK/qv/quilo.ini"
   start_display "$screen"
+  if [[ "${WM:-}" == openbox ]]; then
+    openbox --sm-disable >/dev/null 2>&1 &
+    OPENBOX=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+      sleep 0.1
+    done
+  fi
   env "$@" QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop" "$WORK/qv/quilo" &
   APP=$!
   local win
@@ -106,6 +120,11 @@ run() {
   kill "$APP" 2>/dev/null || true
   wait "$APP" 2>/dev/null || true
   APP=""
+  if [[ -n "$OPENBOX" ]]; then
+    kill "$OPENBOX" 2>/dev/null || true
+    wait "$OPENBOX" 2>/dev/null || true
+    OPENBOX=""
+  fi
 }
 
 mkdir -p "$WORK" "$OUT"
@@ -114,3 +133,9 @@ mkdir -p "$WORK" "$OUT"
 SCALE=2 CROP=1520x1120+520+240 KEEP="window.png keyboard.png windowsize.png" \
   run screenshot-x2 2560x1600 QT_SCALE_FACTOR=2
 SCALE=1 KEEP="window.png menu.png windowsize.png" run screenshot-800x600 800x600
+# The same under openbox, which frames the window and places it itself:
+# the menu below the Settings link and the About box on the window.
+# The menu at x2 reaches 2126 across: a wider cut than above.
+WM=openbox SCALE=2 CROP=1640x1120+520+240 KEEP="menu.png about.png" \
+  run screenshot-openbox-x2 2560x1600 QT_SCALE_FACTOR=2
+WM=openbox SCALE=1 KEEP="menu.png" run screenshot-openbox-1024x600 1024x600

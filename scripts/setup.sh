@@ -42,6 +42,9 @@ PACKAGES=(
   # a dark desktop theme as GNOME and others give it to Qt programs
   # (QT_QPA_PLATFORMTHEME=gtk3 GTK_THEME=Adwaita:dark), for the look under it
   qt6-gtk-platformtheme
+  # X11 programs under Weston (XWayland), where the launcher runs on Qt's
+  # X11 platform inside a Wayland session
+  xwayland
 )
 
 missing=()

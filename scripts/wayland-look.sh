@@ -5,7 +5,11 @@
 # would: a panel under the pointer, the title strip dragged, the Settings
 # menu clicked after the drag (it opens below the link wherever the window
 # went), the link's look after the menu, the About box from F10. The
-# pictures go to build/wayland-look/*.png; look at them.
+# pictures go to build/wayland-look/*.png; look at them. Then the placement
+# rows of tests/desktop/placement_test.sh run on X11 under the same
+# compositor (XWayland): the window centred, the menu below the Settings
+# link, the focused panel's hint below its panel; the script fails when one
+# does not hold.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
@@ -53,6 +57,10 @@ sleep 1
   QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop" ./quilo) >"$WORK/quilo.out" 2>&1 &
 APP=$!
 sleep 3
+# Weston learns where the pointer is only when it crosses into its window:
+# out of it and back, so the first moves and clicks land where they are sent.
+xdotool mousemove 1270 790; sleep 0.3
+xdotool mousemove 600 400; sleep 0.3
 shot wayland-window.png
 
 # Where Weston put the window: no X tool can ask a Wayland compositor, so
@@ -89,3 +97,9 @@ xdotool key Up Return; sleep 1.2
 shot wayland-about.png
 xdotool key Escape; sleep 0.5
 xdotool key Escape; sleep 0.5
+kill "$APP" 2>/dev/null || true
+wait "$APP" 2>/dev/null || true
+APP=""
+
+# The same compositor for X11 programs: the placement rows under XWayland.
+bash tests/desktop/placement_test.sh "$ROOT/build/release/src/quilo" "$ROOT/demo" xwayland

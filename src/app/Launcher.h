@@ -27,7 +27,11 @@ private:
 // Fonts and the hint style, before the first window is made.
 void PrepareApplication();
 
-// Needs the application object, the platform and the dialog service in place.
-int RunLauncher(const std::string& firstParam);
+class SingleInstance;
+
+// Needs the application object, the platform and the dialog service in
+// place. With instance, later starts of the installation bring the window
+// to the front once it stands.
+int RunLauncher(const std::string& firstParam, SingleInstance* instance = nullptr);
 
 }  // namespace quilo

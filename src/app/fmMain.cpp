@@ -52,6 +52,17 @@ constexpr unsigned kHover = kButtonHover;
 
 const char* kTagProperty = "tag";
 const char* kHoveredProperty = "pointerOver";
+
+// The keys that open the Settings menu: F10 and Shift+F10, Alt+S, the menu key.
+bool IsMenuKey(const QKeyEvent* key) {
+    const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+        case Qt::Key_F10: return mods == Qt::NoModifier || mods == Qt::ShiftModifier;
+        case Qt::Key_S: return mods == Qt::AltModifier;
+        case Qt::Key_Menu: return mods == Qt::NoModifier;
+        default: return false;
+    }
+}
 }  // namespace
 
 TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
@@ -60,6 +71,11 @@ TMainForm::TMainForm(const std::string& firstParam, QWidget* parent)
     SetProgramEnding(false);
     AllowTransfers();
     FormCreate();
+    // Centred before the window system makes the window, which takes its
+    // first place from that: a window manager that ignores later moves of a
+    // new window (Weston's for X11 programs) keeps it there, not in its
+    // corner. showEvent places it again on the screen it is shown on.
+    PlaceCentredOnScreen(this, nullptr);
     // Named the run's main window only once it stands: nothing during its
     // making reaches for it.
     MainForm = this;
@@ -549,10 +565,11 @@ void TMainForm::pnClick(int tag) { PanelClick(Config(), tag, firstParam_); }
 void TMainForm::lbFaqClick() { OpenFaq(Config()); }
 
 void TMainForm::lbSettingsClick() {
-    // Directly below the label's bottom-left corner, from where the window
-    // really is at this moment (under Wayland only the compositor knows,
-    // and mapToGlobal asks the window system).
+    // Directly below the label's bottom-left corner, mapped from the
+    // window's place as the window system records it, made right first
+    // (under Wayland the compositor places the menu beside the window).
     const QRect design = ui_->lbSettings->property("designGeometry").toRect();
+    ConfirmPosition(this);
     popupMenu1_->popup(ui_->pnMain->mapToGlobal(QPoint(design.left(), design.top() + design.height())));
 }
 
@@ -594,6 +611,9 @@ void TMainForm::lbContactClick() { ShowContactInfo(); }
 
 bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose) {
+        // Framed and shown by the window system: its record of the window's
+        // place is made right before anything is placed from it.
+        if (windowHandle()->isExposed()) ConfirmPosition(this);
         // The expose is painted when this returns; the checks wait for the
         // next turn of the event loop, so the user sees the window first.
         if (idleInstalled_ && !idleDone_ && windowHandle()->isExposed())
@@ -750,6 +770,11 @@ void TMainForm::keyPressEvent(QKeyEvent* event) {
         close();
         return;
     }
+    // A menu key that no shortcut took (the window not yet counted active).
+    if (IsMenuKey(event)) {
+        if (!event->isAutoRepeat()) OpenSettingsMenuFromKeyboard();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 
@@ -840,6 +865,14 @@ bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
+            // The window's shortcuts take these keys only while the toolkit
+            // counts the window as the active one. Right after a box closed
+            // a key can reach the focused control before that: it still
+            // opens the menu and never falls to the panel.
+            if (IsMenuKey(key)) {
+                if (!key->isAutoRepeat()) OpenSettingsMenuFromKeyboard();
+                return true;
+            }
             const bool press = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter ||
                                key->key() == Qt::Key_Space;
             if (!press || (key->modifiers() & ~Qt::KeypadModifier)) return false;
@@ -856,8 +889,12 @@ bool TMainForm::KeyboardEvent(QWidget* w, QEvent* event) {
         }
         case QEvent::FocusIn:
             if (panel) {
-                // The focused panel looks as under the pointer and shows its hint.
+                // The focused panel looks as under the pointer and shows its
+                // hint, unless a menu is open over it (the window became
+                // active again after the menu was opened from the keyboard).
                 SetHoverIndex(panel->property(kTagProperty).toInt());
+                if (QApplication::activePopupWidget()) return false;
+                ConfirmPosition(this);
                 QHelpEvent hint(QEvent::ToolTip, QPoint(panel->width() / 4, panel->height()),
                                 panel->mapToGlobal(QPoint(panel->width() / 4, panel->height())));
                 QApplication::sendEvent(panel, &hint);

@@ -3,6 +3,7 @@
 
 #include "app/Launcher.h"
 #include "app/QuiloApplication.h"
+#include "app/SingleInstance.h"
 #include "platform/host/HostPlatform.h"
 #include "support/MessageBoxes.h"
 #include "app/LauncherDialogs.h"
@@ -19,6 +20,17 @@ int main(int argc, char** argv) {
     quilo::HostPlatform host;
     quilo::SetPlatform(&host);
 
+    // One launcher per installation folder: when this folder's launcher
+    // already runs, it comes to the front and this start ends before it
+    // touches the display, the settings or the log. One that does not
+    // answer within a second is left alone and this start runs.
+    quilo::SingleInstance instance(quilo::UserRuntimeFolder(), quilo::InstallationOf(host.ExecutablePath()),
+                                   quilo::StartToken());
+    if (instance.HandedOver()) {
+        quilo::SetPlatform(nullptr);
+        return 0;
+    }
+
     // The font configuration and the backdrop load on other cores while the
     // application object connects to the display.
     quilo::StartupWarmUp warmUp;
@@ -27,7 +39,7 @@ int main(int argc, char** argv) {
     quilo::LauncherDialogs dialogs;
     quilo::SetDialogService(&dialogs);
 
-    int status = quilo::RunLauncher(firstParam);
+    int status = quilo::RunLauncher(firstParam, &instance);
 
     quilo::SetDialogService(nullptr);
     quilo::SetPlatform(nullptr);

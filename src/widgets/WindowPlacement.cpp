@@ -51,6 +51,15 @@ void KeepOnScreen(QWidget* window) {
     window->move(ToQRect(KeptInside(ToRect(area), ToRect(frame))).topLeft());
 }
 
+void ConfirmPosition(QWidget* window) {
+    QWindow* handle = window->windowHandle();
+    if (!handle || !window->isWindow() || !window->isVisible()) return;
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    // The widget's geometry is its client area, as the window's position is.
+    const QPoint placed = window->geometry().topLeft();
+    if (handle->position() != placed) handle->setPosition(placed);
+}
+
 bool StartSystemMove(QWidget* window) {
     QWindow* handle = window->windowHandle();
     return handle && handle->startSystemMove();

@@ -23,6 +23,20 @@ void PlaceCentredOnScreen(QWidget* window, const QWidget* owner);
 // screen it overlaps most.
 void KeepOnScreen(QWidget* window);
 
+// Makes the window system's record of where window is agree with the
+// window's own geometry, the place the window was put and that every move
+// since has reported. Under X11 a window manager that frames windows by
+// reparenting them (openbox) can leave the toolkit believing the window
+// sits where the manager's frame stood while it was being made (the
+// screen's corner), with no move ever reported: everything placed from the
+// window's screen position (menus, hints) then lands off by the window's
+// own position.
+// Asking for the position again corrects the record at once, and the
+// window manager answers with where it really holds the window. Nothing is
+// done where the two agree, nor where windows do not place themselves
+// (Wayland).
+void ConfirmPosition(QWidget* window);
+
 // Hands a drag of window's title strip to the window system. False when
 // the window system cannot move windows itself (the offscreen platform of
 // the tests); the caller then moves the window with the pointer.

@@ -9,7 +9,11 @@
 #   - "quilo -reverse" passes "-reverse" on to the DOS monitor (Qt has an
 #     option of that name);
 #   - the message viewer opened with no saved message has an empty caption
-#     (Qt would name it after the application).
+#     (Qt would name it after the application);
+#   - one launcher per installation: a second start of the folder brings
+#     the running window back from the task bar and ends, a start of
+#     another folder runs beside it, and a launcher that was killed does
+#     not keep the next start of its folder from running.
 # Usage: desktop_test.sh <quilo executable> <demo folder>. Exits 77 (skipped)
 # when Xvfb, openbox, the X tools or python3 are missing.
 set -euo pipefail
@@ -24,9 +28,10 @@ for tool in Xvfb openbox xdotool xprop xwininfo python3; do
 done
 
 WORK=$(mktemp -d)
-XVFB="" WM="" APP="" HOLD=""
+XVFB="" WM="" APP="" HOLD="" OTHER=""
 cleanup() {
   [[ -n "$APP" ]] && kill "$APP" 2>/dev/null || true
+  [[ -n "$OTHER" ]] && kill "$OTHER" 2>/dev/null || true
   [[ -n "$WM" ]] && kill "$WM" 2>/dev/null || true
   [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true
   [[ -n "$HOLD" ]] && kill "$HOLD" 2>/dev/null || true
@@ -42,6 +47,7 @@ fail() { echo "FAILED: $*"; [[ -f "$INSTALL/quilo.log" ]] && tail -n 20 "$INSTAL
 # fail at once.
 INSTALL="$WORK/qv"
 mkdir -p "$INSTALL" "$WORK/docs" "$WORK/desktop" "$WORK/home"
+mkdir -m 700 "$WORK/runtime"
 cp -r "$DEMO/." "$INSTALL/"
 rm -rf "$INSTALL/site-src"
 cp "$QUILO" "$INSTALL/quilo"
@@ -59,6 +65,8 @@ for _ in $(seq 100); do [[ -s "$WORK/port" ]] && break; sleep 0.1; done
 [[ -s "$WORK/port" ]] || fail "no closed port for the maker's host"
 export HOME="$WORK/home" QUILO_MAKER_HOST="127.0.0.1:$(head -n 1 "$WORK/port")"
 export QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop"
+# The user's runtime folder, where a launcher's lock and socket go.
+export XDG_RUNTIME_DIR="$WORK/runtime"
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM
 
@@ -196,3 +204,43 @@ name=$(xprop -id "$VIEWER" _NET_WM_NAME)
 echo "ok: the message viewer without a message has an empty caption"
 xdotool windowactivate --sync "$VIEWER" >/dev/null 2>&1 || true
 xdotool key Escape
+for _ in $(seq 100); do
+  [[ $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null | grep -vx "$MAIN" | wc -l) -eq 0 ]] && break
+  sleep 0.1
+done
+
+# One launcher per installation. The window goes to the task bar; a second
+# start of the folder brings it back, active, and ends by itself.
+launchers() { xdotool search --onlyvisible --name "^Quillon Launcher$" 2>/dev/null | wc -l; }
+xdotool windowminimize --sync "$MAIN" >/dev/null 2>&1 || true
+for _ in $(seq 50); do [[ $(launchers) -eq 0 ]] && break; sleep 0.1; done
+[[ $(launchers) -eq 0 ]] || fail "the launcher's window did not go to the task bar"
+status=0
+(cd "$INSTALL" && exec timeout 20 "$INSTALL/quilo") >"$WORK/second.out" 2>&1 || status=$?
+[[ $status -eq 0 ]] || fail "the second start ended with status $status: $(tail -n 3 "$WORK/second.out")"
+for _ in $(seq 100); do [[ $(launchers) -eq 1 ]] && break; sleep 0.1; done
+[[ $(launchers) -eq 1 ]] || fail "the running window did not come back ($(launchers) windows)"
+kill -0 "$APP" 2>/dev/null || fail "the running launcher ended"
+for _ in $(seq 50); do [[ "$(xdotool getactivewindow 2>/dev/null)" == "$MAIN" ]] && break; sleep 0.1; done
+[[ "$(xdotool getactivewindow 2>/dev/null)" == "$MAIN" ]] || fail "the running window is not the active one"
+echo "ok: a second start of the folder brought the running window to the front and ended"
+
+# Another installation folder runs on its own, beside the first.
+OTHER_INSTALL="$WORK/qv-other"
+cp -r "$INSTALL" "$OTHER_INSTALL"
+(cd "$OTHER_INSTALL" && exec "$OTHER_INSTALL/quilo") >"$WORK/other.out" 2>&1 &
+OTHER=$!
+for _ in $(seq 300); do [[ $(launchers) -eq 2 ]] && break; sleep 0.1; done
+[[ $(launchers) -eq 2 ]] || fail "a start of another folder did not show its own window"
+kill "$OTHER"; wait "$OTHER" 2>/dev/null || true; OTHER=""
+echo "ok: a launcher of another folder runs beside it"
+
+# A killed launcher leaves its lock and socket files; the next start of
+# its folder runs all the same.
+kill -KILL "$APP"; wait "$APP" 2>/dev/null || true
+ls "$XDG_RUNTIME_DIR"/quilo-*.sock >/dev/null 2>&1 || fail "the killed launcher left no socket file, so nothing is checked"
+(cd "$INSTALL" && exec "$INSTALL/quilo") >"$WORK/quilo.out" 2>&1 &
+APP=$!
+await "Quillon Launcher" >/dev/null || fail "the start after a killed launcher did not show its window"
+kill -0 "$APP" 2>/dev/null || fail "the start after a killed launcher ended"
+echo "ok: a killed launcher does not block the next start of its folder"

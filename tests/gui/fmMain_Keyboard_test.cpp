@@ -309,6 +309,58 @@ TEST_F(KeyboardTest, MenuKeysOpenTheSettingsMenuAtTheLink) {
     }
 }
 
+// Esc closes the About box and F10 follows at once. Under Wayland (and
+// under X11 until the window manager refocuses) the window system makes the
+// launcher active again only later, and the key reaches the focused panel
+// meanwhile: either way the menu opens, the panel's hint stays away, and
+// the next Enter goes to the menu's first command, not to the panel.
+TEST_F(KeyboardTest, F10RightAfterTheAboutBoxOpensTheMenu) {
+    Open();
+    QMenu* menu = form->PopupMenu1();
+    const struct {
+        const char* what;
+        bool activeAgain;
+    } cases[] = {
+        {"the launcher active again", true},
+        {"the launcher not yet active again", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form->Panel(1)->setFocus(Qt::TabFocusReason);
+        Key(Qt::Key_F10);
+        ASSERT_TRUE(menu->isVisible());
+        // About is the menu's last command.
+        ASSERT_TRUE(test::AnswerModal<TAboutForm>(
+            [&] {
+                Key(Qt::Key_Up);
+                Key(Qt::Key_Return);
+            },
+            [](TAboutForm* about) { QTest::keyClick(about, Qt::Key_Escape); }));
+        ASSERT_FALSE(menu->isVisible());
+        if (c.activeAgain) {
+            form->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        } else {
+            QApplication::setActiveWindow(nullptr);
+        }
+        // The window system hands the key to the window's focused control.
+        QWidget* target = form->focusWidget() ? form->focusWidget() : form.get();
+        EXPECT_EQ(target, form->Panel(1));
+        QTest::keyClick(target, Qt::Key_F10);
+        ASSERT_TRUE(menu->isVisible());
+        // The activation arrives while the menu is open.
+        form->activateWindow();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(menu->isVisible());
+        EXPECT_TRUE(CurrentHintWindow() == nullptr || !CurrentHintWindow()->isVisible());
+        ASSERT_NE(menu->activeAction(), nullptr);
+        EXPECT_EQ(menu->activeAction()->objectName(), QStringLiteral("miQuiloWindowSize"));
+        EXPECT_TRUE(platform.shellCalls.empty());
+        Key(Qt::Key_Escape);
+        EXPECT_FALSE(menu->isVisible());
+    }
+}
+
 TEST_F(KeyboardTest, ArrowAndPageKeysChangeTips) {
     Open();
     ASSERT_EQ(TipShown(), "qv/tips/tip0002.htm");
