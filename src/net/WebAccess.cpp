@@ -820,10 +820,13 @@ bool AcceptResumeAnswer(DownloadState& s) {
     return announced < 0 || announced == static_cast<curl_off_t>(s.length - s.rangeFrom);
 }
 
-// The body grows as bytes arrive, never ahead of them by more than this
-// or half of what has arrived (whichever is more): a length the server only
-// claims costs no memory up front.
+// The body grows as bytes arrive: its room is never more than this, or
+// kBodyGrowthFactor times what has arrived (whichever is more), so a length
+// the server only claims costs no memory up front. Growing by that factor
+// keeps a large download to one or two moves of what it holds (each move
+// copies the body and touches fresh pages, which a fast line feels).
 constexpr std::size_t kBodyGrowthStep = 8u * 1024u * 1024u;
+constexpr std::size_t kBodyGrowthFactor = 8;
 
 size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
     auto& s = *static_cast<DownloadState*>(user);
@@ -855,7 +858,8 @@ size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
         s.bodyBegun = true;
         const std::size_t wanted = std::min(s.length, s.body.size() + n);
         if (wanted > s.body.capacity())
-            s.body.reserve(std::min(s.length, s.body.size() + std::max(kBodyGrowthStep, s.body.size() / 2)));
+            s.body.reserve(std::min(
+                s.length, std::max({wanted, kBodyGrowthStep, s.body.size() * kBodyGrowthFactor})));
         std::size_t offset = 0;
         while (offset < n && s.position < s.length) {
             const std::size_t piece = std::min({kPiece, s.length - s.position, n - offset});
