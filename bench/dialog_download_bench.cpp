@@ -12,8 +12,9 @@
 // fetching the same file into /dev/null. Prints the median throughput of
 // each and the ratio.
 //
-// With a third argument, "contact" or "about", every round downloads twice,
-// once as above and once with a box of the main window open over a stand-in
+// With a third argument, "contact" or "about", every round downloads twice
+// (the two taking turns at going first), once as above and once with a box
+// of the main window open over a stand-in
 // main window (700 by 520, shown in both) while the download runs: the
 // Contact Us box (the task dialog of the dialog service, as the main
 // window's link opens it) or the About box. The box is opened from a timer
@@ -74,7 +75,7 @@ private:
 struct Round {
     double seconds = 0;       // window up to the last byte shown
     double boxFraction = 0;   // of the file that came while the box was open
-    bool boxOverMain = true;  // the box was modal to the main window alone
+    bool boxOverMain = true;  // the box was modal to the main window alone (window-modal)
 };
 
 // One download with the progress window, as the upgrade does it; with a box
@@ -102,7 +103,8 @@ Round Download(const std::string& location, std::size_t bytes, QWidget& main, Bo
                 boxSeen = true;
                 boxFrom = pos;
                 openBox = modal;
-                round.boxOverMain = modal->parentWidget() && modal->parentWidget()->window() == &main;
+                round.boxOverMain = modal->windowModality() == Qt::WindowModal && modal->parentWidget() &&
+                                    modal->parentWidget()->window() == &main;
             }
         }
         if (pos == bytes) {
@@ -180,13 +182,19 @@ int main(int argc, char** argv) {
     std::vector<double> ours, withBox, theirs, fractions;
     bool boxOverMain = true;
     for (int round = 0; round < rounds; ++round) {
-        ours.push_back(Download(location, bytes, main, Box::None, backdrop).seconds);
-        QCoreApplication::processEvents();
-        if (box != Box::None) {
-            const Round r = Download(location, bytes, main, box, backdrop);
-            withBox.push_back(r.seconds);
-            fractions.push_back(r.boxFraction);
-            boxOverMain = boxOverMain && r.boxOverMain;
+        // The two halves take turns at going first: the second download of a
+        // round finds the memory the first gave back (the allocator keeps
+        // bodies up to 32 MiB once one was freed), which makes it faster.
+        const bool boxFirst = box != Box::None && round % 2 == 1;
+        for (int half = 0; half < (box != Box::None ? 2 : 1); ++half) {
+            if ((half == 0) != boxFirst) {
+                ours.push_back(Download(location, bytes, main, Box::None, backdrop).seconds);
+            } else {
+                const Round r = Download(location, bytes, main, box, backdrop);
+                withBox.push_back(r.seconds);
+                fractions.push_back(r.boxFraction);
+                boxOverMain = boxOverMain && r.boxOverMain;
+            }
             QCoreApplication::processEvents();
         }
         const double curl = CurlSeconds("https://" + location, caFile, bytes);
