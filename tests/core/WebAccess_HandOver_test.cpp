@@ -184,7 +184,9 @@ TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
                 EXPECT_LT(sentAtRelease - sentAtHold, std::uint64_t{z.size} / 2);
             }
             // The largest file is still under way when the hold begins.
-            if (course == Course::PausedAndResumed && z.size >= 16u * 1024 * 1024) EXPECT_LT(heldAt, z.size);
+            if (course == Course::PausedAndResumed && z.size >= 16u * 1024 * 1024) {
+                EXPECT_LT(heldAt, z.size);
+            }
         }
     }
 }
@@ -261,7 +263,9 @@ TEST_F(HandOverTest, AStopEndsTheTransferInEveryPhase) {
         const std::string got = web.GetFile(host + "/exes/file.bin");
         const auto ended = Clock::now();
         stopper.join();
-        if (p.slowName) EXPECT_GT(gLookupsStarted, lookupsBefore);
+        if (p.slowName) {
+            EXPECT_GT(gLookupsStarted, lookupsBefore);
+        }
         EXPECT_EQ(got, "");
         EXPECT_EQ(web.LastResult().status, WebStatus::Cancelled);
         // Ended by the stop, not at the end of the phase (20 s or more).

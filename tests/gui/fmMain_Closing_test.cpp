@@ -144,7 +144,9 @@ TEST_F(MainWindowClosingTest, ClosingWhileABoxIsOpenDismissesItAndEndsTheProgram
         EXPECT_TRUE(platform.shellCalls.empty());
         // Nothing new in the maker's folder but a whole versions copy.
         for (const std::string& f : FilesIn("docs"))
-            if (std::find(before.begin(), before.end(), f) == before.end()) EXPECT_EQ(f, "mbvers.dat");
+            if (std::find(before.begin(), before.end(), f) == before.end()) {
+                EXPECT_EQ(f, "mbvers.dat");
+            }
         form.reset();
         SetProgramEnding(false);
         ResetLogging();

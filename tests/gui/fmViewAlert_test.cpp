@@ -407,7 +407,9 @@ TEST_F(ViewAlertTest, PicturesDecodeAtTheirShownSizeWithinTheMessagesBudget) {
         SCOPED_TRACE(i);
         EXPECT_EQ(pictures[std::size_t(i)].framed, i >= fit);
         EXPECT_EQ(pictures[std::size_t(i)].shown, QSize(100, 100));
-        if (i < fit) EXPECT_EQ(pictures[std::size_t(i)].pixels, QSize(100, 100));
+        if (i < fit) {
+            EXPECT_EQ(pictures[std::size_t(i)].pixels, QSize(100, 100));
+        }
     }
 }
 
