@@ -619,10 +619,13 @@ TEST_F(UpgradeTest, DownloadFailuresNameTheProblem) {
               "subject line read quilo-setup-3.57.0.1.run Install Error.");
     EXPECT_TRUE(dialogs.progress.empty());
 
-    // The user cancels: no advice, nothing written.
+    // The user cancels: no advice, nothing written. The installer trickles
+    // in, so the cancel at the first report lands long before its end.
     PutInstaller("quilo-setup-3.57.0.1.run", installer, true);
-    dialogs.cancelNextAt = 5000;
+    site.SetFault(site::Fault::Trickle, "/exes/quilo-setup-3.57.0.1.run");
+    dialogs.cancelNextAt = 1;
     EXPECT_FALSE(config.GetNewVersion());
+    site.SetFault(site::Fault::None);
     EXPECT_EQ(FailureBox().instruction, "Download Cancelled!");
     EXPECT_EQ(dialogs.dialogs.back().content, "");
     EXPECT_FALSE(fs::exists(Target()));
@@ -650,7 +653,12 @@ TEST_F(UpgradeTest, EveryFailureBoxFindsItsReasonInTheLogWhileItIsUp) {
         {"no installer on the site", [this] { fs::remove(platform.Root() + "site/exes/quilo-setup-3.57.0.1.run"); },
          [](tConfigData& c) { c.GetNewVersion(); },
          "Mbvers.GetUpgrade.error Update item was found in the versions file\rbut update file was NOT found"},
-        {"download cancelled", [this] { dialogs.cancelNextAt = 5000; }, [](tConfigData& c) { c.GetNewVersion(); },
+        {"download cancelled",
+         [this] {
+             site.SetFault(site::Fault::Trickle, "/exes/quilo-setup-3.57.0.1.run");
+             dialogs.cancelNextAt = 1;
+         },
+         [](tConfigData& c) { c.GetNewVersion(); },
          "Mbvers.GetUpgrade.error Download Cancelled!"},
         {"signature of another file",
          [this] {
@@ -701,6 +709,7 @@ TEST_F(UpgradeTest, EveryFailureBoxFindsItsReasonInTheLogWhileItIsUp) {
         // Back to the site as the fixture made it.
         setenv("QUILO_MAKER_HOST", site.Host().c_str(), 1);
         dialogs.cancelNextAt = 0;
+        site.SetFault(site::Fault::None);
         platform.processes.clear();
         fs::remove_all(platform.Root() + "docs/marrowby");
         Publish("quilo-setup-3.57.0.1.run", "3.57.0.1");
