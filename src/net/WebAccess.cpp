@@ -247,7 +247,9 @@ void DeliverProgress(TransferControl& c) {
         } catch (...) {
             c.callbackFailed = true;
         }
-        c.cancel = cancel;
+        // A cancel stays: a later report whose callback leaves the flag
+        // alone must not take it back before the worker has read it.
+        if (cancel) c.cancel = true;
     }
     if (c.hold) {
         bool held = false;
