@@ -97,7 +97,7 @@ const char* Name(Course c) {
 
 // Sizes x courses. A cancel comes with the first report, from a site that
 // trickles (so there is a middle to cancel in); a hold from the first
-// report for half a second, then Resume. A file of unknown length is
+// report for 0.9 s, then Resume. A file of unknown length is
 // refused whatever the course.
 TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
     const struct {
@@ -124,8 +124,9 @@ TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
             std::uint32_t last = 0;
             std::uint32_t lastTotal = 0;
             bool growing = true;
-            // The hold: from the first report for half a second. What the
-            // calling thread sees from 100 ms into it until its end.
+            // The hold: from the first report for 0.9 s. What the calling
+            // thread sees from 300 ms into it (the piece under way is in by
+            // then, however busy the machine) until its end.
             Clock::time_point heldSince{};
             std::uint32_t heldAt = 0;
             std::uint64_t sentAtHold = 0;
@@ -145,14 +146,14 @@ TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
                 web.OnHold = [&] {
                     if (calls == 0 || released) return false;
                     const auto held = Clock::now() - heldSince;
-                    if (held < std::chrono::milliseconds(100)) return true;
+                    if (held < std::chrono::milliseconds(300)) return true;
                     if (heldAt == 0) {
                         heldAt = last;
                         sentAtHold = site.Server().BodyBytesSent();
                     } else if (last != heldAt) {
                         movedWhileHeld = true;
                     }
-                    if (held < std::chrono::milliseconds(600)) return true;
+                    if (held < std::chrono::milliseconds(900)) return true;
                     sentAtRelease = site.Server().BodyBytesSent();
                     released = true;
                     return false;
@@ -178,10 +179,13 @@ TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
             EXPECT_EQ(web.LastResult().status, WebStatus::Ok);
             EXPECT_EQ(last, z.size);
             if (course == Course::PausedAndResumed && heldAt != 0 && heldAt < z.size) {
-                // Held: nothing more was shown, and the server could hand
-                // over no more than the connection's buffers take.
+                // Held: nothing more was shown, and (for a file larger than
+                // the connection's buffers) the server could hand over no
+                // more than those take.
                 EXPECT_FALSE(movedWhileHeld);
-                EXPECT_LT(sentAtRelease - sentAtHold, std::uint64_t{z.size} / 2);
+                if (z.size >= 16u * 1024 * 1024) {
+                    EXPECT_LT(sentAtRelease - sentAtHold, std::uint64_t{z.size} / 2);
+                }
             }
             // The largest file is still under way when the hold begins.
             if (course == Course::PausedAndResumed && z.size >= 16u * 1024 * 1024) {

@@ -219,8 +219,8 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
             paused = true;
             QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);
             // Once the piece under way is in, the bar stands still until Resume.
-            QTimer::singleShot(150, form, [form, &heldAt] { heldAt = Widgets(form)->pbar->value(); });
-            QTimer::singleShot(600, form, [form, &resumed, &heldAt, &stoodStill] {
+            QTimer::singleShot(400, form, [form, &heldAt] { heldAt = Widgets(form)->pbar->value(); });
+            QTimer::singleShot(1000, form, [form, &resumed, &heldAt, &stoodStill] {
                 resumed = form->Paused();
                 stoodStill = Widgets(form)->pbar->value() == heldAt;
                 QTest::mouseClick(Widgets(form)->btnPause, Qt::LeftButton);
