@@ -43,7 +43,9 @@ fail() { echo "FAILED: $*"; [[ -f "$INSTALL/quilo.log" ]] && tail -n 20 "$INSTAL
 INSTALL="$WORK/qv"
 mkdir -p "$INSTALL" "$WORK/docs" "$WORK/desktop" "$WORK/home"
 cp -r "$DEMO/." "$INSTALL/"
-rm -rf "$INSTALL/site-src"
+# The sample's saved message is left out: the message viewer is checked
+# below as it opens without any.
+rm -rf "$INSTALL/site-src" "$INSTALL/messages"
 cp "$QUILO" "$INSTALL/quilo"
 
 # The closed port: a helper binds a free port on 127.0.0.1 and holds it,
