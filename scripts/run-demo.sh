@@ -49,6 +49,9 @@ cp -f "$ROOT/build/release/src/quilo" "$INSTALL/quilo"
 # was last run by this very build, so the first start offers the upgrade.
 VERSION=$(sed -n 's/^set(QUILO_VERSION "\(.*\)")/\1/p' CMakeLists.txt)
 printf 'lastversion=%s\r\n' "$VERSION" >> "$INSTALL/quilo.ini"
+# The sample's older saved message was read a month ago: the viewer orders
+# messages by the day of their file.
+touch -d '30 days ago' "$INSTALL"/messages/*.rtf
 
 # The sample maker site, for as long as this run lasts; the download is held
 # to a pace a person can watch.
@@ -179,7 +182,27 @@ menu_shot() {  # menu_shot <downs> <file>
   xdotool key Escape; sleep 0.5
 }
 menu_shot 1 screenshot-windowsize.png
-menu_shot 5 screenshot-past-messages.png
+# Settings, "Browse PAST MESSAGES": the viewer opens on the newest saved
+# message; its "<" button steps back to the older one, which is photographed
+# with both browse buttons usable.
+open_menu
+for _ in 1 2 3 4 5; do xdotool key Down; done
+xdotool key Return
+if PAST=$(await "^Message " 50); then
+  sleep 0.8
+  # The "<" button lies at (69, 422) in the viewer.
+  past_xy=$(xdotool getwindowgeometry --shell "$PAST" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
+  read -r PX PY <<<"$past_xy"
+  xdotool mousemove $((PX + 69)) $((PY + 422)) click 1
+  # The pointer leaves the button before its hint shows.
+  xdotool mousemove $((PX + 300)) $((PY + 200))
+  sleep 1
+  full screenshot-past-messages.png
+  press "$PAST" Escape
+  sleep 0.5
+else
+  say "the message viewer did not open from Settings"
+fi
 menu_shot 7 screenshot-changes.png
 menu_shot 8 screenshot-about.png
 xdotool mousemove $((X + 8 + 620)) $((Y + 21 + 15)) click 1; sleep 1
@@ -255,7 +278,10 @@ dosbox_step "$@"
 #    removed again with the same installer. The user's files stay.
 install_step() {
   local setup home entry w
-  setup=$(ls "$ROOT"/build/release/tools/installer/quilo-setup-*.run 2>/dev/null | head -1)
+  local next
+  next=$(sed -n 's/^QUILO_SAMPLE_UPGRADE_VERSION:[A-Z]*=//p' "$ROOT/build/release/CMakeCache.txt")
+  setup="$ROOT/build/release/tools/installer/quilo-setup-$next.run"
+  [[ -f "$setup" ]] || setup=""
   if [[ -z "$setup" ]] || ! command -v gio >/dev/null 2>&1; then
     say "no sample installer or no gio; the install step is skipped"
     return 0
@@ -271,13 +297,14 @@ install_step() {
   say "installed into $home/qv (desktop entry $entry)"
   HOME="$home" XDG_DATA_HOME="$home/.local/share" gio launch "$entry" >/dev/null 2>&1 &
   if w=$(await "^Quillon Launcher$" 150); then
+    # A first start shows the change notes; once they are closed the window
+    # is photographed as the user then sees it, and closed with Esc.
+    if notes=$(await "^Your Quillon Start Program has been Updated$" 50); then
+      sleep 0.5
+      press "$notes" Escape
+    fi
     sleep 1.5
     full screenshot-installed.png
-    # A first start shows the change notes; then the window closes with Esc.
-    if notes=$(await "^Your Quillon Start Program has been Updated$" 30); then
-      press "$notes" Escape
-      sleep 0.5
-    fi
     press "$w" Escape
     for _ in $(seq 50); do pgrep -f "^$home/qv/quilo" >/dev/null || break; sleep 0.1; done
   else

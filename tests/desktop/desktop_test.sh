@@ -49,7 +49,9 @@ INSTALL="$WORK/qv"
 mkdir -p "$INSTALL" "$WORK/docs" "$WORK/desktop" "$WORK/home"
 mkdir -m 700 "$WORK/runtime"
 cp -r "$DEMO/." "$INSTALL/"
-rm -rf "$INSTALL/site-src"
+# The sample's saved message is left out: the message viewer is checked
+# below as it opens without any.
+rm -rf "$INSTALL/site-src" "$INSTALL/messages"
 cp "$QUILO" "$INSTALL/quilo"
 
 # The closed port: a helper binds a free port on 127.0.0.1 and holds it,

@@ -365,7 +365,11 @@ case_file_as_folder() {
   "$RUN" --uninstall --desktop-shortcut >"$TMP/file.out" 2>&1
   [ $? -eq 2 ] || fail "--uninstall --desktop-shortcut: exit 2 expected"
   "$RUN" --help >"$TMP/file.out" 2>&1 || fail "--help: exit $?"
-  expect_grep "$TMP/file.out" '--uninstall [/dir=<folder>]'
+  expect_grep "$TMP/file.out" '--uninstall [--purge [--yes]] [/dir=<folder>]'
+  # --yes answers --purge's question and goes only with it.
+  "$RUN" --uninstall --yes >"$TMP/file.out" 2>&1
+  [ $? -eq 2 ] || fail "--uninstall --yes: exit 2 expected"
+  expect_grep "$TMP/file.out" 'it goes only with --purge'
 }
 
 case_full_disk() {
@@ -392,6 +396,189 @@ case_full_disk() {
   umount "$m" && MOUNTS=()
 }
 
+# --- what the uninstall keeps, and --purge -----------------------------------
+
+# The start program's files in the maker's shared folder (the versions copy,
+# the message log, a downloaded installer) and, with "other", a folder and a
+# file of another program of the maker's, which --purge leaves alone.
+make_shared_folder() {  # make_shared_folder <folder> <other|none>
+  mkdir -p "$1"
+  echo 'versions copy' >"$1/mbvers.dat"
+  printf '[messagelog]\nhist2612=1\n' >"$1/MBCommon.ini"
+  echo 'downloaded installer' >"$1/quilo-setup-3.57.0.1.run"
+  if [ "$2" = other ]; then
+    mkdir -p "$1/wvale"
+    echo 'data of another program' >"$1/wvale/data.dat"
+    echo 'file of another program' >"$1/other.dat"
+  fi
+}
+
+# Without --purge the uninstall lists what it kept, in the folder and in the
+# shared folder, with the command that removes it, and removes none of it.
+case_uninstall_lists_what_it_keeps() {
+  local d="$TMP/keeps/qv" docs="$TMP/keeps/docs" rc
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >/dev/null 2>&1 || fail "install: exit $?"
+  mkdir -p "$d/messages"
+  echo '{\rtf1 m}' >"$d/messages/hist2612.rtf"
+  echo '[quilo]' >"$d/quilo.ini"
+  make_shared_folder "$docs/marrowby" none
+  QUILO_COMMON_DOCS_DIR=$docs "$RUN" --uninstall "/dir=$d" >"$TMP/keeps.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "uninstall: exit $rc: $(cat "$TMP/keeps.out")"
+  expect_grep "$TMP/keeps.out" "kept your files in $d:"
+  expect_grep "$TMP/keeps.out" "    $d/quilo.ini"
+  expect_grep "$TMP/keeps.out" "    $d/messages/ (1 file)"
+  expect_grep "$TMP/keeps.out" "kept the maker's shared folder $docs/marrowby"
+  expect_grep "$TMP/keeps.out" "    $docs/marrowby/quilo-setup-3.57.0.1.run"
+  expect_grep "$TMP/keeps.out" "--uninstall --purge /dir=$d"
+  expect_text "$d/quilo.ini" '[quilo]'
+  expect_text "$docs/marrowby/mbvers.dat" 'versions copy'
+  [ ! -e "$d/quilo" ] || fail "the program was left"
+  # Without a shared folder nothing is said of it; the data home's is used
+  # when QUILO_COMMON_DOCS_DIR is not set.
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >/dev/null 2>&1 || fail "install again: exit $?"
+  "$RUN" --uninstall "/dir=$d" >"$TMP/keeps.out" 2>&1 || fail "second uninstall: exit $?"
+  if grep -q "shared folder" "$TMP/keeps.out"; then fail "a missing shared folder was listed"; fi
+}
+
+# run_purge <how> <folder> <docs folder> <out file>: --uninstall --purge as
+# the row says: "yes" with --yes and no terminal, "tty-y" / "tty-n" on a
+# terminal (script(1)) answering y / n, "notty" without both.
+run_purge() {
+  local how=$1 d=$2 docs=$3 out=$4
+  case "$how" in
+    yes) QUILO_COMMON_DOCS_DIR=$docs "$RUN" --uninstall --purge --yes "/dir=$d" </dev/null >"$out" 2>&1 ;;
+    notty) QUILO_COMMON_DOCS_DIR=$docs "$RUN" --uninstall --purge "/dir=$d" </dev/null >"$out" 2>&1 ;;
+    tty-y | tty-n)
+      printf '%s\n' "${how#tty-}" |
+        QUILO_COMMON_DOCS_DIR=$docs script -qec "sh '$RUN' --purge '/dir=$d'" /dev/null >"$out" 2>&1 ;;
+  esac
+}
+
+# --purge, a table: the folder the install made or one that was there
+# before (the DOS product's), how it is run, the shared folder with or
+# without another program's files, the exit code expected and whether the
+# user's files go. Each row plants a link that leads outside in the
+# installation folder: the link goes, never what it leads to.
+case_purge_table() {
+  local rows=(
+    # name      folder   how    shared  exit removes
+    "made-yes   made     yes    other   0    yes"
+    "made-tty-y made     tty-y  none    0    yes"
+    "made-tty-n made     tty-n  none    0    no"
+    "made-notty made     notty  other   10   nothing"
+    "old-yes    existing yes    none    0    yes"
+    "old-tty-y  existing tty-y  other   0    yes"
+  )
+  local row name kind how shared code removes d docs out rc before shared_before
+  mkdir -p "$TMP/purge/outside"
+  echo 'outside the installation' >"$TMP/purge/outside/keep.txt"
+  for row in "${rows[@]}"; do
+    read -r name kind how shared code removes <<<"$row"
+    d="$TMP/purge/$name/qv"
+    docs="$TMP/purge/$name/docs"
+    out="$TMP/purge/$name.out"
+    [ "$kind" = existing ] && make_quillon_folder "$d"
+    QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >/dev/null 2>&1 || fail "$name: install: exit $?"
+    mkdir -p "$d/messages"
+    echo '{\rtf1 new}' >"$d/messages/hist2612.rtf"
+    printf '[quilo]\nlastversion=3.57.0.1\n' >"$d/quilo.ini"
+    echo 'log' >"$d/quilo.log"
+    echo 'mine' >"$d/my notes.txt"
+    ln -s "$TMP/purge/outside" "$d/link-out"
+    make_shared_folder "$docs/marrowby" "$shared"
+    before=$(snapshot "$d")
+    shared_before=$(snapshot "$docs")
+    run_purge "$how" "$d" "$docs" "$out"
+    rc=$?
+    [ $rc -eq "$code" ] || fail "$name: exit $rc, $code expected: $(cat "$out")"
+    expect_text "$TMP/purge/outside/keep.txt" 'outside the installation'
+    case "$removes" in
+      nothing)
+        expect_grep "$out" 'there is no terminal to ask on; nothing was removed'
+        [ "$(snapshot "$d")" = "$before" ] || fail "$name: the folder changed"
+        [ "$(snapshot "$docs")" = "$shared_before" ] || fail "$name: the shared folder changed"
+        [ -f "$ENTRY" ] || fail "$name: the desktop entry was removed"
+        "$RUN" --uninstall "/dir=$d" >/dev/null 2>&1 || fail "$name: plain uninstall: exit $?"
+        continue ;;
+    esac
+    # The list comes first, with the paths of what goes.
+    expect_grep "$out" '--purge removes these files of yours for good:'
+    expect_grep "$out" "    $d/quilo.ini"
+    # The folder that was there before holds the user's older message too.
+    if [ "$kind" = made ]; then
+      expect_grep "$out" "    $d/messages/ (1 file)"
+    else
+      expect_grep "$out" "    $d/messages/ (2 files)"
+    fi
+    expect_grep "$out" "    $docs/marrowby/mbvers.dat"
+    [ ! -e "$d/quilo" ] || fail "$name: the program was left"
+    [ ! -e "$ENTRY" ] || fail "$name: the desktop entry was left"
+    if [ "$removes" = no ]; then
+      expect_grep "$out" 'remove them? [y/N]'
+      expect_grep "$out" 'nothing more was removed'
+      expect_text "$d/quilo.ini" "$(printf '[quilo]\nlastversion=3.57.0.1')"
+      expect_text "$d/messages/hist2612.rtf" '{\rtf1 new}'
+      [ "$(snapshot "$docs")" = "$shared_before" ] || fail "$name: the shared folder changed"
+      expect_grep "$out" "kept your files in $d:"
+      continue
+    fi
+    case "$how" in tty-*) expect_grep "$out" 'remove them? [y/N]' ;; esac
+    for f in quilo.ini quilo.log messages quilo-setup.log; do
+      { [ ! -e "$d/$f" ] && [ ! -L "$d/$f" ]; } || fail "$name: --purge left $f"
+    done
+    for f in mbvers.dat MBCommon.ini quilo-setup-3.57.0.1.run; do
+      [ ! -e "$docs/marrowby/$f" ] || fail "$name: --purge left $f in the shared folder"
+    done
+    if [ "$kind" = made ]; then
+      { [ ! -e "$d" ] && [ ! -L "$d/link-out" ]; } || fail "$name: the folder the install made was left: $(ls -A "$d")"
+      expect_grep "$out" "removed the folder $d"
+    else
+      # The folder was there before: the DOS product and the user's other
+      # files stay, and are listed.
+      expect_text "$d/notes of mine.txt" 'something of the user'
+      expect_text "$d/my notes.txt" 'mine'
+      [ -f "$d/QVMENU.BAT" ] || fail "$name: the DOS menu was removed"
+      [ -f "$d/dosbox.conf" ] || fail "$name: the user's own dosbox.conf was removed"
+      [ -L "$d/link-out" ] || fail "$name: a link of the user's was removed"
+      expect_grep "$out" "kept your files in $d:"
+      expect_grep "$out" "    $d/QVMENU.BAT"
+    fi
+    if [ "$shared" = other ]; then
+      expect_text "$docs/marrowby/wvale/data.dat" 'data of another program'
+      expect_text "$docs/marrowby/other.dat" 'file of another program'
+      expect_grep "$out" "kept the maker's shared folder $docs/marrowby"
+    else
+      [ ! -e "$docs/marrowby" ] || fail "$name: the empty shared folder was left"
+      [ -d "$docs" ] || fail "$name: the folder above the shared folder was removed"
+    fi
+  done
+}
+
+# The shared folder and the installation's messages folder as links that
+# lead elsewhere: --purge removes the messages link, never what it leads
+# to, and leaves a shared folder that is a link alone.
+case_purge_never_follows_links() {
+  local d="$TMP/plink/qv" docs="$TMP/plink/docs" elsewhere="$TMP/plink/elsewhere" rc
+  make_quillon_folder "$d"
+  QUILO_SETUP_NO_START=1 "$RUN" "/dir=$d" >/dev/null 2>&1 || fail "install: exit $?"
+  mkdir -p "$elsewhere/msgs" "$docs"
+  echo 'message elsewhere' >"$elsewhere/msgs/x.rtf"
+  rm -rf "$d/messages"
+  ln -s "$elsewhere/msgs" "$d/messages"
+  make_shared_folder "$elsewhere/marrowby" none
+  ln -s "$elsewhere/marrowby" "$docs/marrowby"
+  QUILO_COMMON_DOCS_DIR=$docs "$RUN" --uninstall --purge --yes "/dir=$d" </dev/null >"$TMP/plink.out" 2>&1
+  rc=$?
+  [ $rc -eq 0 ] || fail "exit $rc: $(cat "$TMP/plink.out")"
+  { [ ! -e "$d/messages" ] && [ ! -L "$d/messages" ]; } || fail "the messages link was left"
+  expect_text "$elsewhere/msgs/x.rtf" 'message elsewhere'
+  [ -L "$docs/marrowby" ] || fail "the shared folder's link was removed"
+  expect_text "$elsewhere/marrowby/mbvers.dat" 'versions copy'
+  expect_text "$elsewhere/marrowby/quilo-setup-3.57.0.1.run" 'downloaded installer'
+  [ ! -e "$d/quilo.ini" ] || fail "quilo.ini was left"
+}
+
 # --- run ------------------------------------------------------------------------
 
 for tool in desktop-file-validate gio; do
@@ -401,4 +588,5 @@ run_cases case_first_install_into_home_qv case_existing_folder_keeps_user_files_
   case_icon_folders_of_others_stay \
   case_uninstall_keeps_changed_dosbox_conf case_folder_with_blanks_and_non_ascii \
   case_refuses_program_files_folder case_no_write_access case_two_installers_at_once \
-  case_cut_short_installer case_file_as_folder case_full_disk
+  case_cut_short_installer case_file_as_folder case_full_disk \
+  case_uninstall_lists_what_it_keeps case_purge_table case_purge_never_follows_links

@@ -3,7 +3,7 @@
 # (quilo) @VERSION@: this shell script followed by a gzip'd tar payload.
 #
 #   sh quilo-setup-@VERSION@.run [/dir=<folder>] [--desktop-shortcut] [--install]
-#   sh quilo-setup-@VERSION@.run --uninstall [/dir=<folder>]
+#   sh quilo-setup-@VERSION@.run --uninstall [--purge [--yes]] [/dir=<folder>]
 #   quilo-setup-@VERSION@.run /dir=<folder>/        (as the launcher starts it)
 #
 # <folder> (also written /dir="<folder>") is the Quillon folder; without
@@ -45,7 +45,20 @@
 # <folder> (each by its name from inside that folder, entered and checked),
 # and desktop files only at the places the installer writes them; other
 # entries are skipped and logged. quilo.ini, quilo.log,
-# messages/ and every other file stay.
+# messages/ and every other file stay; at the end it lists what it kept in
+# <folder> and in the maker's shared folder
+# (${QUILO_COMMON_DOCS_DIR:-${XDG_DATA_HOME:-~/.local/share}}/marrowby).
+#
+# --purge (implies --uninstall) then also removes, after listing them, the
+# user's files: in a folder the install made, everything left in it and the
+# folder; in a folder that was there before (the DOS product's), only the
+# start program's own (quilo.ini, quilo.log, messages/, quilo-setup.log and
+# the defaults changed since), and in the shared folder the start program's
+# files (mbvers.dat, MBCommon.ini, the downloaded quilo-setup-*.run and the
+# installer's log). It asks first on a terminal; --yes removes without
+# asking; without a terminal and without --yes it refuses (exit 10) before
+# removing anything. Removals name ./<name> from inside the folder entered
+# (cd -P) and checked (pwd -P); links are removed, never followed.
 #
 # Everything it does, and every refusal, goes to <folder>/quilo-setup.log
 # (beside the installer when <folder> cannot take it) and refusals also to
@@ -58,8 +71,9 @@
 # its log or a folder of the program files a link leading outside);
 # 4 the installer file is cut short or damaged; 5 another installer is
 # working on the folder; 6 the launcher did not end within the wait (at once
-# for --uninstall); 7 unpacking or moving files failed; 8 not enough free
-# space; 9 --uninstall found no manifest of this installer in the folder.
+# for --uninstall); 7 unpacking, moving or removing files failed; 8 not enough free
+# space; 9 --uninstall found no manifest of this installer in the folder;
+# 10 --purge without --yes and no terminal to ask on (nothing was removed).
 #
 # Environment: QUILO_SETUP_NO_START=1 skips the restart (tests);
 # QUILO_SETUP_WAIT_SECONDS sets the wait of step 3 (default 60);
@@ -167,11 +181,13 @@ DIR_ARG=""
 DIR_GIVEN=0
 WANT_SHORTCUT=0
 WANT_INTEGRATION=0
+PURGE=0
+ASSUME_YES=0
 
 usage_text() {
   n=$(basename -- "$0")
   printf 'usage: sh %s [/dir=<folder>] [--desktop-shortcut] [--install]\n' "$n"
-  printf '       sh %s --uninstall [/dir=<folder>]\n' "$n"
+  printf '       sh %s --uninstall [--purge [--yes]] [/dir=<folder>]\n' "$n"
   printf '<folder> is the Quillon folder, ~/qv when /dir= is not given.\n'
 }
 
@@ -193,12 +209,17 @@ parse_arguments() {
       --desktop-shortcut) WANT_SHORTCUT=1 ;;
       --install) WANT_INTEGRATION=1 ;;
       --uninstall) ACTION=uninstall ;;
+      --purge) ACTION=uninstall; PURGE=1 ;;
+      --yes) ASSUME_YES=1 ;;
       --help | -h | /\?) usage_text; exit 0 ;;
       *) refuse 2 "unknown argument \"$arg\" ($(usage_text | head -n 1))" ;;
     esac
   done
   if [ "$ACTION" = uninstall ] && [ "$WANT_SHORTCUT$WANT_INTEGRATION" != 00 ]; then
-    refuse 2 "--uninstall takes only /dir=<folder>"
+    refuse 2 "--uninstall takes only /dir=<folder>, --purge and --yes"
+  fi
+  if [ "$ASSUME_YES" = 1 ] && [ "$PURGE" = 0 ]; then
+    refuse 2 "--yes answers the question of --purge; it goes only with --purge"
   fi
   # A shortcut is a desktop file like the entry: asking for it is asking for
   # the desktop files and the manifest that lets --uninstall remove them.
@@ -854,8 +875,14 @@ uninstall() {
   [ -f "$manifest" ] || refuse 9 "\"${TARGET:-/}\" holds no installation made by this installer ($MANIFEST_NAME is missing); nothing was removed"
   running=$(launcher_processes)
   [ -z "$running" ] || refuse 6 "the launcher $TARGET/$PROGRAM is running (process ${running% }); close it and start the uninstall again"
+  # --purge deletes the user's files: never without a yes. With no
+  # terminal to ask on, it refuses before anything is removed.
+  if [ "$PURGE" = 1 ] && [ "$ASSUME_YES" = 0 ] && [ ! -t 0 ]; then
+    refuse 10 "--purge removes your files and asks first, but there is no terminal to ask on; nothing was removed (add --yes to remove them without the question)"
+  fi
   removed=0
   kept=""
+  kept_defaults=""
   made_folder=""
   icon_folders=""
   # Descriptor 3: the loop's own commands may read standard input. Anyone
@@ -906,6 +933,8 @@ $path"
     if [ "$kind" = default ] && [ "$(sha256sum <"$file" | cut -d ' ' -f 1)" != "$sum" ]; then
       log "kept $path (changed since it was installed)"
       kept="$kept $path"
+      kept_defaults="$kept_defaults
+$path"
       continue
     fi
     rm -f -- "$file" 2>/dev/null || { cd / && refuse 7 "cannot remove \"$path\""; }
@@ -934,9 +963,189 @@ $path"
     rm -f "$LOG"
     rmdir "$TARGET" 2>/dev/null && say "removed the folder $TARGET"
     LOG=""
-  elif [ -n "$(find "$TARGET" -mindepth 1 -maxdepth 1 ! -name "$LOG_NAME" -print -quit)" ]; then
-    say "kept your files in ${TARGET:-/}"
   fi
+  [ "$PURGE" = 1 ] && purge
+  report_kept
+}
+
+# --- what the uninstall keeps, and --purge --------------------------------
+
+# The maker's shared folder, as the launcher names it: the common documents
+# folder (QUILO_COMMON_DOCS_DIR, else the XDG data home) and "marrowby" in it.
+# It holds the versions copy, the message log and the downloaded installers.
+shared_folder() {
+  if [ -n "${QUILO_COMMON_DOCS_DIR:-}" ]; then
+    printf '%s/marrowby\n' "${QUILO_COMMON_DOCS_DIR%/}"
+    return 0
+  fi
+  case "${XDG_DATA_HOME:-}" in /*) ;; *) [ -n "${HOME:-}" ] || return 1 ;; esac
+  printf '%s/marrowby\n' "$(data_home)"
+}
+
+# enter_exact <folder>: enters the folder, the links of its parents resolved
+# but the folder itself no link, and checks with pwd -P that it is that
+# folder. Removals then name ./<name> from there, so a folder swapped for a
+# link meanwhile can only lead them into itself.
+enter_exact() {
+  ee_parent=$(cd -P -- "$(dirname -- "$1")" 2>/dev/null && pwd -P) || return 1
+  [ -d "$1" ] && [ ! -L "$1" ] || return 1
+  cd -P -- "$1" 2>/dev/null || return 1
+  [ "$(pwd -P)" = "${ee_parent%/}/$(basename -- "$1")" ] && return 0
+  cd /
+  return 1
+}
+
+# list_entry <folder> <./name>: one line of a list for the user: the path,
+# a folder with its number of files.
+list_entry() {
+  if [ -d "$2" ] && [ ! -L "$2" ]; then
+    le_count=$(find "$2" ! -type d | wc -l | tr -d ' ')
+    le_files=files
+    [ "$le_count" = 1 ] && le_files=file
+    printf '    %s/%s/ (%s %s)\n' "${1%/}" "${2#./}" "$le_count" "$le_files"
+  else
+    printf '    %s/%s\n' "${1%/}" "${2#./}"
+  fi
+}
+
+# Lists what is left in the installation folder and the shared folder, and
+# how --purge would remove it.
+report_kept() {
+  rk_any=0
+  if [ -d "$TARGET" ] && enter_exact "${TARGET:-/}" && ! folder_empty; then
+    say "kept your files in ${TARGET:-/}:"
+    for rk in ./* ./.[!.]* ./..?*; do
+      { [ -e "$rk" ] || [ -L "$rk" ]; } && list_entry "$TARGET" "$rk"
+    done
+    rk_any=1
+  fi
+  cd /
+  if rk_dir=$(shared_folder) && enter_exact "$rk_dir" && ! folder_empty; then
+    say "kept the maker's shared folder $rk_dir (downloaded installers and records of the maker's programs):"
+    for rk in ./* ./.[!.]* ./..?*; do
+      { [ -e "$rk" ] || [ -L "$rk" ]; } && list_entry "$rk_dir" "$rk"
+    done
+    rk_any=1
+  fi
+  cd /
+  if [ "$rk_any" = 1 ] && [ "$PURGE" = 0 ]; then
+    say "remove them as well with: sh $(shell_quote "$SELF") --uninstall --purge $(shell_quote "/dir=${TARGET:-/}")"
+  fi
+}
+
+# purge_entries <list|remove> <folder> <./name...>: lists or removes the
+# entries of the working folder (the folder named, entered by enter_exact)
+# that exist. rm -rf removes a link itself and never descends through one.
+# The installer's log in the installation folder is left to purge, which
+# removes it last.
+purge_entries() {
+  pe_mode=$1
+  pe_dir=$2
+  shift 2
+  for pe in "$@"; do
+    { [ -e "$pe" ] || [ -L "$pe" ]; } || continue
+    case "$pe_mode" in
+      list) list_entry "$pe_dir" "$pe"; PURGE_FOUND=1 ;;
+      remove)
+        [ "$pe_dir" = "$TARGET" ] && [ "$pe" = "./$LOG_NAME" ] && continue
+        if rm -rf -- "$pe" 2>/dev/null && [ ! -e "$pe" ] && [ ! -L "$pe" ]; then
+          log "removed ${pe_dir%/}/${pe#./} (--purge)"
+        else
+          log "cannot remove ${pe_dir%/}/${pe#./} (--purge)"
+          PURGE_FAILED=1
+        fi ;;
+    esac
+  done
+}
+
+# purge_pass <list|remove>: the user's files --purge removes. In the
+# installation folder everything left when the install made the folder, else
+# (the folder was there before: the DOS product's) only the start program's
+# own: quilo.ini, quilo.log, messages/, the defaults changed since they were
+# installed and the installer's log. In the maker's shared folder the start
+# program's files: the versions copy, the message log, the downloaded
+# installers and the installer's log there; other files and all folders
+# there belong to the maker's other programs and stay.
+purge_pass() {
+  pp_mode=$1
+  if [ -d "$TARGET" ] && enter_exact "${TARGET:-/}"; then
+    if [ "$made_folder" = "$TARGET" ]; then
+      purge_entries "$pp_mode" "$TARGET" ./* ./.[!.]* ./..?*
+    else
+      purge_entries "$pp_mode" "$TARGET" ./quilo.ini ./quilo.log ./messages
+      # The changed defaults, one a line (names with blanks stay whole).
+      pp_ifs=$IFS
+      IFS='
+'
+      set -f
+      # shellcheck disable=SC2086 # split at line breaks only, no globbing
+      set -- $kept_defaults
+      set +f
+      IFS=$pp_ifs
+      for pp in "$@"; do
+        # The defaults lie in the folder itself; others are not touched.
+        case "$pp" in */*) continue ;; esac
+        purge_entries "$pp_mode" "$TARGET" "./$pp"
+      done
+      purge_entries "$pp_mode" "$TARGET" "./$LOG_NAME"
+    fi
+  fi
+  cd /
+  if pp_dir=$(shared_folder) && enter_exact "$pp_dir"; then
+    for pp in ./mbvers.dat ./MBCommon.ini ./quilo-setup-*.run ./"$LOG_NAME"; do
+      [ -d "$pp" ] && [ ! -L "$pp" ] && continue
+      purge_entries "$pp_mode" "$pp_dir" "$pp"
+    done
+  fi
+  cd /
+}
+
+# --purge: lists the user's files it removes, asks on the terminal unless
+# --yes was given (without a terminal uninstall refused already), removes
+# them, the installer's log last, and then the folders left empty: the
+# installation folder when the install made it, and the shared folder.
+purge() {
+  PURGE_FOUND=0
+  PURGE_FAILED=0
+  say "--purge removes these files of yours for good:"
+  purge_pass list
+  if [ "$PURGE_FOUND" = 0 ]; then
+    say "none are left"
+    return 0
+  fi
+  if [ "$ASSUME_YES" = 0 ]; then
+    printf 'quilo-setup %s: remove them? [y/N] ' "$VERSION"
+    answer=""
+    read -r answer || answer=""
+    case "$answer" in
+      [yY] | [yY][eE][sS]) ;;
+      *)
+        log "--purge: not confirmed; kept the user's files"
+        say "nothing more was removed"
+        return 0 ;;
+    esac
+  fi
+  log "--purge: removing the user's files"
+  purge_pass remove
+  [ "$PURGE_FAILED" = 0 ] || refuse 7 "--purge could not remove every file (see $LOG)"
+  if enter_exact "${TARGET:-/}"; then
+    LOG=""
+    rm -f -- "./$LOG_NAME"
+  fi
+  cd /
+  # The folders go by their names from their parents, entered and checked.
+  if [ "$made_folder" = "$TARGET" ] && enter_exact "${TARGET:-/}" && folder_empty &&
+     enter_exact "$(dirname -- "$TARGET")" && rmdir -- "./$(basename -- "$TARGET")" 2>/dev/null; then
+    say "removed the folder $TARGET"
+  fi
+  cd /
+  pg_dir=$(shared_folder) || pg_dir=""
+  if [ -n "$pg_dir" ] && enter_exact "$pg_dir" && folder_empty &&
+     enter_exact "$(dirname -- "$pg_dir")" && rmdir -- "./$(basename -- "$pg_dir")" 2>/dev/null; then
+    say "removed the folder $pg_dir"
+  fi
+  cd /
+  say "removed your files"
 }
 
 main() {
