@@ -16,9 +16,8 @@
 
 #include "GuiTestSupport.h"
 #include "MakerSite.h"
-#include "PublishFormats.h"
-#include "Signing.h"
 #include "TestPlatform.h"
+#include "UpgradeSite.h"
 #include "app/LauncherDialogs.h"
 #include "support/fmAbout.h"
 #include "config/ConfigData.h"
@@ -190,20 +189,15 @@ TEST(DlProgressRealTest, APauseHeldDuringARealDownloadLosesNothing) {
     test::TestPlatform platform;
     LauncherDialogs dialogs;
     SetDialogService(&dialogs);
-    const publish::KeyPair keys = publish::GenerateKeyPair();
     std::string installer(1024 * 1024, '\0');
     for (std::size_t i = 0; i < installer.size(); ++i) installer[i] = char((i * 131 + i / 977) & 0xFF);
-    platform.WriteFile("site/exes/mbvers.dat",
-                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
-                                             "[alerts=msgs]\r\n[end]\r\n", true));
-    platform.WriteFile("site/exes/q.run", installer);
-    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    const std::string key = test::PublishUpgradeSite(platform, installer);
     test::MakerSite site(platform.Root() + "site");
     // Slow enough that the window is there to be paused.
     site.Server().SetRate(4 * 1024 * 1024);
     ResetLogging();
     CreateConfig(platform.exePath);
-    ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
+    ConfigData->WriteString("quilo", "makerkey", key);
     ASSERT_TRUE(ConfigData->InternetChecks());
 
     // Once the window shows, press Pause; hold it, then Resume.
@@ -250,19 +244,14 @@ TEST(DlProgressRealTest, CancelWhileTheServerSendsNothingEndsTheDownloadAtOnce) 
     SetDialogService(&dialogs);
     const WebTimeouts saved = DefaultWebTimeouts();
     SetDefaultWebTimeouts(WebTimeouts{});
-    const publish::KeyPair keys = publish::GenerateKeyPair();
     const std::string installer(256 * 1024, 'i');
-    platform.WriteFile("site/exes/mbvers.dat",
-                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
-                                             "[alerts=msgs]\r\n[end]\r\n", true));
-    platform.WriteFile("site/exes/q.run", installer);
-    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    const std::string key = test::PublishUpgradeSite(platform, installer);
     test::MakerSite site(platform.Root() + "site");
     // The first bytes come, then nothing.
     site.SetFault(site::Fault::Stall, "/exes/q.run");
     ResetLogging();
     CreateConfig(platform.exePath);
-    ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
+    ConfigData->WriteString("quilo", "makerkey", key);
     ASSERT_TRUE(ConfigData->InternetChecks());
 
     // Once the first bytes show, Cancel; the "Update Failed" box that
@@ -310,19 +299,14 @@ TEST(DlProgressRealTest, ABoxOpenedDuringADownloadDoesNotStopItsProgressOrItsCan
     mainWindow.setGeometry(60, 40, 700, 520);
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
-    const publish::KeyPair keys = publish::GenerateKeyPair();
     const std::string installer(8 * 1024 * 1024, 'i');
-    platform.WriteFile("site/exes/mbvers.dat",
-                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
-                                             "[alerts=msgs]\r\n[end]\r\n", true));
-    platform.WriteFile("site/exes/q.run", installer);
-    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    const std::string key = test::PublishUpgradeSite(platform, installer);
     test::MakerSite site(platform.Root() + "site");
     // Eight seconds for the whole file: the box comes and goes well before.
     site.Server().SetRate(1024 * 1024);
     ResetLogging();
     CreateConfig(platform.exePath);
-    ConfigData->WriteString("quilo", "makerkey", publish::HexOf(publish::RawPublicKey(keys.publicPem)));
+    ConfigData->WriteString("quilo", "makerkey", key);
     ASSERT_TRUE(ConfigData->InternetChecks());
 
     bool boxOpened = false, cancelled = false, failureShown = false;

@@ -14,9 +14,8 @@
 
 #include "GuiTestSupport.h"
 #include "MakerSite.h"
-#include "PublishFormats.h"
-#include "Signing.h"
 #include "TestPlatform.h"
+#include "UpgradeSite.h"
 #include "app/LauncherDialogs.h"
 #include "app/fmMain.h"
 #include "config/ConfigData.h"
@@ -66,14 +65,8 @@ protected:
 // opens, the box comes up, the window is closed. Every modal window seen
 // after the close is counted.
 TEST_F(MainWindowClosingTest, ClosingWhileABoxIsOpenDismissesItAndEndsTheProgram) {
-    const publish::KeyPair keys = publish::GenerateKeyPair();
-    const std::string key = publish::HexOf(publish::RawPublicKey(keys.publicPem));
     const std::string installer = "#!/bin/sh\necho installed\n";
-    platform.WriteFile("site/exes/mbvers.dat",
-                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
-                                             "[alerts=msgs]\r\n[end]\r\n", true));
-    platform.WriteFile("site/exes/q.run", installer);
-    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    const std::string key = test::PublishUpgradeSite(platform, installer);
     platform.WriteFile("qv/QuiloChanges.txt", "What changed");
     test::MakerSite site(platform.Root() + "site");
 

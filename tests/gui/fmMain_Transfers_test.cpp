@@ -14,9 +14,8 @@
 
 #include "GuiTestSupport.h"
 #include "MakerSite.h"
-#include "PublishFormats.h"
-#include "Signing.h"
 #include "TestPlatform.h"
+#include "UpgradeSite.h"
 #include "app/fmMain.h"
 #include "net/WebAccess.h"
 #include "support/MessageBoxes.h"
@@ -157,15 +156,10 @@ TEST_F(MainWindowTransfersTest, CloseDuringAMenuCheckEndsAtOnce) {
 // the download stalls ends the program once the download has returned,
 // without the "Update Failed" box, and leaves no installer, whole or part.
 TEST_F(MainWindowTransfersTest, CloseDuringTheStartUpUpgradeDownloadEndsTheProgram) {
-    const publish::KeyPair keys = publish::GenerateKeyPair();
     const std::string installer(64 * 1024, 'i');
-    platform.WriteFile("site/exes/mbvers.dat",
-                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
-                                             "[alerts=msgs]\r\n[end]\r\n", true));
-    platform.WriteFile("site/exes/q.run", installer);
-    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    const std::string key = test::PublishUpgradeSite(platform, installer);
     platform.WriteFile("qv/quilo.ini", "[quilo]\r\nlastversion=3.56.0.4\r\nmakerkey=" +
-                                           publish::HexOf(publish::RawPublicKey(keys.publicPem)) + "\r\n");
+                                           key + "\r\n");
     test::MakerSite site(platform.Root() + "site");
     // The installer's first bytes come, then nothing.
     site.SetFault(site::Fault::Stall, "/exes/q.run");

@@ -19,9 +19,8 @@
 
 #include "GuiTestSupport.h"
 #include "MakerSite.h"
-#include "PublishFormats.h"
-#include "Signing.h"
 #include "TestPlatform.h"
+#include "UpgradeSite.h"
 #include "support/MessageBoxes.h"
 #include "app/Launcher.h"
 #include "app/TipBrowser.h"
@@ -508,16 +507,10 @@ TEST_F(MainWindowTest, StartUpChecksRunOnceIdleWhenSwitchedOn) {
 }
 
 TEST_F(MainWindowTest, StartUpOffersThroughTheRealWindow) {
-    const publish::KeyPair keys = publish::GenerateKeyPair();
     const std::string installer = "#!/bin/sh\necho installed\n";
-    platform.WriteFile("site/exes/mbvers.dat",
-                       publish::PackVersions("[upgrades=exes]\r\nquilo=3.50.0.0,3.57.0.1,x,q.run\r\n[r]\r\n"
-                                             "[alerts=msgs]\r\n[end]\r\n", true));
-    platform.WriteFile("site/exes/q.run", installer);
-    platform.WriteFile("site/exes/q.run.sig", publish::Sign(keys.privatePem, installer));
+    const std::string key = test::PublishUpgradeSite(platform, installer);
     platform.WriteFile("qv/QuiloChanges.txt", "What changed");
     test::MakerSite site(platform.Root() + "site");
-    const std::string key = publish::HexOf(publish::RawPublicKey(keys.publicPem));
     auto idleDone = [this] {
         for (int i = 0; i < 300 && dialogs.infoBoxes.empty() &&
                         ReadFile(platform.Root() + "qv/quilo.log").find("InternetChecks.done") == std::string::npos;
