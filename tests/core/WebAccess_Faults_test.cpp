@@ -22,6 +22,7 @@
 #include <tuple>
 
 #include "MakerSite.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 
@@ -58,12 +59,6 @@ private:
     std::string host_;
 };
 
-// Every byte value, in a length that is no multiple of 1024: three pieces.
-std::string Sample(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
-    return s;
-}
 
 constexpr std::size_t kFileSize = 3000;
 // The file's modification time, 2 March 2021 10:30:00 UTC, and the date
@@ -223,7 +218,7 @@ protected:
 TEST_P(WebAccessFaultTest, GivesTheNeutralValueAndItsReason) {
     const auto& [behaviour, op] = GetParam();
     const Cell& want = behaviour.For(op);
-    const std::string file = Sample(kFileSize);
+    const std::string file = test::SampleBytes(kFileSize);
     platform_.WriteFile("site/exes/setup.exe", file);
     struct utimbuf times {kModified, kModified};
     ASSERT_EQ(utime((platform_.Root() + "site/exes/setup.exe").c_str(), &times), 0);

@@ -23,6 +23,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <thread>
 
 #include "MakerSite.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 
@@ -60,12 +61,6 @@ extern "C" __attribute__((visibility("default"))) int getaddrinfo(const char* no
 
 namespace {
 
-// Every byte value, in a length that is no multiple of 1024.
-std::string Sample(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
-    return s;
-}
 
 class HandOverTest : public ::testing::Test {
 protected:
@@ -111,7 +106,7 @@ TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
         {"unknown length", 64 * 1024, true},
     };
     for (const auto& z : sizes) {
-        const std::string file = Sample(z.size);
+        const std::string file = test::SampleBytes(z.size);
         platform_.WriteFile("site/exes/file.bin", file);
         for (const Course course : {Course::Completes, Course::PausedAndResumed, Course::Cancelled}) {
             SCOPED_TRACE(testing::Message() << z.what << ", " << Name(course));
@@ -200,7 +195,7 @@ TEST_F(HandOverTest, EverySizeCompletesHoldsAndCancels) {
 // file while the first report is still being shown.
 TEST_F(HandOverTest, TheWorkerNeverWaitsForTheCallingThread) {
     const std::size_t size = 16 * 1024 * 1024;
-    const std::string file = Sample(size);
+    const std::string file = test::SampleBytes(size);
     platform_.WriteFile("site/exes/file.bin", file);
     test::MakerSite site(folder_);
     thttpAccess web(site.Host(), "", "");
@@ -226,7 +221,7 @@ TEST_F(HandOverTest, TheWorkerNeverWaitsForTheCallingThread) {
 // takes 20 s, a server that takes the request and never answers, a body
 // that stops, a download held by Pause.
 TEST_F(HandOverTest, AStopEndsTheTransferInEveryPhase) {
-    platform_.WriteFile("site/exes/file.bin", Sample(16 * 1024 * 1024));
+    platform_.WriteFile("site/exes/file.bin", test::SampleBytes(16 * 1024 * 1024));
     const struct {
         const char* what;
         Fault fault;
@@ -295,7 +290,7 @@ TEST_F(HandOverTest, AStopEndsTheTransferInEveryPhase) {
 // allocated bytes at the first report of a download that announces 64 MiB.
 TEST_F(HandOverTest, AnAnnouncedLengthTakesNoMemoryUpFront) {
 #if defined(__SANITIZE_ADDRESS__)
-    platform_.WriteFile("site/exes/file.bin", Sample(64 * 1024 * 1024));
+    platform_.WriteFile("site/exes/file.bin", test::SampleBytes(64 * 1024 * 1024));
     test::MakerSite site(folder_, Fault::Trickle);
     thttpAccess web(site.Host(), "", "");
     const std::size_t before = __sanitizer_get_current_allocated_bytes();

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "MakerSite.h"
+#include "TestHelpers.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
 
@@ -26,12 +27,6 @@ namespace site = quilo::site;
 
 namespace {
 
-// Every byte value, in a length that is no multiple of 1024.
-std::string Sample(std::size_t n) {
-    std::string s(n, '\0');
-    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
-    return s;
-}
 
 // The GET requests a site has served (size queries are HEAD requests).
 std::vector<site::SeenRequest> Gets(const test::MakerSite& site) {
@@ -62,7 +57,7 @@ protected:
         // A stalled transfer ends after two quiet seconds here.
         SetDefaultWebTimeouts({5, 2});
         folder_ = platform_.Root() + "site";
-        body_ = Sample(5000);
+        body_ = test::SampleBytes(5000);
         platform_.WriteFile("site/exes/setup.exe", body_);
         platform_.WriteFile("site/exes/empty.dat", "");
     }
@@ -244,7 +239,7 @@ TEST_F(WebAccessTest, AServerThatRefusesHeadStillGivesSizeDateAndExistence) {
 // with its window) is held only by the stall limit and completes.
 TEST_F(WebAccessTest, ATransferWithoutAProgressCallbackHasATotalTimeLimit) {
     // About four seconds at the trickle's pace; the limit is one second.
-    const std::string slow = Sample(8 * 1024);
+    const std::string slow = test::SampleBytes(8 * 1024);
     platform_.WriteFile("site/exes/slow.dat", slow);
     SetDefaultWebTimeouts({5, 2, 1});
     test::MakerSite site(folder_, Fault::Trickle);
@@ -387,7 +382,7 @@ TEST_F(WebAccessTest, FtpOperationsFailOnAnHttpTransport) {
 // fails at once with the operation's failure value, never reaches the server
 // and leaves the download alone. The same call succeeds once it is over.
 TEST_F(WebAccessTest, CallsFromInsideTheProgressCallbackFailAndLeaveTheDownloadAlone) {
-    const std::string big = Sample(3 * 1024 * 1024 + 123);
+    const std::string big = test::SampleBytes(3 * 1024 * 1024 + 123);
     platform_.WriteFile("site/exes/big.bin", big);
     test::MakerSite site(folder_);
     const std::string url = site.Host() + "/exes/big.bin";
@@ -478,7 +473,7 @@ TEST_F(WebAccessTest, TheProgressCallbackMayClearOrReplaceItselfWhileItRuns) {
 // that honours it continues the body, one that ignores it sends the whole
 // file again and the download starts over; both give exactly the file.
 TEST_F(WebAccessTest, ADroppedDownloadIsResumedAndGivesExactlyTheFile) {
-    const std::string file = Sample(300 * 1024 + 17);
+    const std::string file = test::SampleBytes(300 * 1024 + 17);
     platform_.WriteFile("site/exes/big.bin", file);
     const struct {
         Fault fault;
@@ -525,7 +520,7 @@ TEST_F(WebAccessTest, ADroppedDownloadIsResumedAndGivesExactlyTheFile) {
 // A resume answer that does not fit what was announced ends the download;
 // the error-page check covers the whole body, not each answer alone.
 TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
-    const std::string file = Sample(300 * 1024 + 17);
+    const std::string file = test::SampleBytes(300 * 1024 + 17);
     // The doctype lies in the first half, the words in the second.
     const std::string page = "<!DOCTYPE html>\n" + std::string(200000, ' ') + "<h1>Not Found</h1>\n";
     const struct {
@@ -564,7 +559,7 @@ TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
 // would hold the whole file), so the server is held up at once; it gives up
 // after two or three of its half-second send timeouts.
 TEST_F(WebAccessTest, APauseLongerThanTheServersWriteTimeoutIsSurvived) {
-    const std::string big = Sample(3 * 1024 * 1024 + 123);
+    const std::string big = test::SampleBytes(3 * 1024 * 1024 + 123);
     platform_.WriteFile("site/exes/big.bin", big);
     test::MakerSite site(folder_, Fault::None, std::chrono::milliseconds(500));
     thttpAccess web(site.Host(), "", "");

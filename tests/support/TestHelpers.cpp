@@ -51,6 +51,12 @@ ClosedLocalHost::ClosedLocalHost() {
 
 ClosedLocalHost::~ClosedLocalHost() { ::close(fd_); }
 
+std::string SampleBytes(std::size_t n) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 131 + i / 7) & 0xFF);
+    return s;
+}
+
 std::string CompressedVersionsFile(const std::string& text) {
     uLongf n = compressBound(uLong(text.size()));
     std::string z(n, '\0');

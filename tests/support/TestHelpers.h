@@ -42,6 +42,10 @@ private:
 // fails them.
 inline constexpr std::uint32_t kVersionsSizeMask = 0x6D2B91C5u;
 
+// n bytes of a file to download that hold every byte value in a pattern
+// that does not repeat every kilobyte, so a piece out of place shows.
+std::string SampleBytes(std::size_t n);
+
 // A versions file ("#MBV", size field, zlib payload) holding the text.
 std::string CompressedVersionsFile(const std::string& text);
 
