@@ -824,10 +824,12 @@ bool AcceptResumeAnswer(DownloadState& s) {
 
 // The body grows as bytes arrive: its room is never more than this, or
 // kBodyGrowthFactor times what has arrived (whichever is more), so a length
-// the server only claims costs no memory up front. Growing by that factor
-// keeps a large download to one or two moves of what it holds (each move
-// copies the body and touches fresh pages, which a fast line feels).
-constexpr std::size_t kBodyGrowthStep = 8u * 1024u * 1024u;
+// the server only claims costs at most this much up front (address space:
+// pages become memory as they are written). A body of up to this size is
+// never moved, and growing by that factor keeps a larger one to a move or
+// two (each move copies the body and touches fresh pages, which a fast
+// line feels).
+constexpr std::size_t kBodyGrowthStep = 16u * 1024u * 1024u;
 constexpr std::size_t kBodyGrowthFactor = 8;
 
 size_t ReceivePieces(char* data, size_t size, size_t count, void* user) {
