@@ -21,7 +21,7 @@
 #include "MakerSite.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
-#include "net/fmDlProgress.h"
+#include "forms/fmDlProgress.h"
 #include "platform/host/EventLoopWait.h"
 #include "widgets/Widgets.h"
 

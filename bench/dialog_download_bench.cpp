@@ -41,11 +41,11 @@
 #include "MakerSite.h"
 #include "TestPlatform.h"
 #include "net/WebAccess.h"
-#include "net/fmDlProgress.h"
+#include "forms/fmDlProgress.h"
 #include "platform/host/EventLoopWait.h"
 #include "support/ContactInfo.h"
-#include "support/fmAbout.h"
-#include "support/fmTaskDialog.h"
+#include "forms/fmAbout.h"
+#include "forms/fmTaskDialog.h"
 #include "widgets/Widgets.h"
 
 using quilo::bench::CurlSeconds;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "support/TextWrap.h"
-#include "support/viewmemo.h"
+#include "forms/viewmemo.h"
 #include "widgets/AnsiText.h"
 
 namespace {

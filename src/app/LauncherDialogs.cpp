@@ -3,8 +3,8 @@
 
 #include "app/fmMain.h"
 #include "messages/fmViewAlert.h"
-#include "net/fmDlProgress.h"
-#include "support/viewmemo.h"
+#include "forms/fmDlProgress.h"
+#include "forms/viewmemo.h"
 
 namespace quilo {
 

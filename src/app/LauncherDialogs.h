@@ -3,7 +3,7 @@
 // over the main window where it has an owner.
 #pragma once
 
-#include "support/fmTaskDialog.h"
+#include "forms/fmTaskDialog.h"
 
 namespace quilo {
 

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "widgets/WindowPlacement.h"
+
 namespace Ui {
 class TMainForm;
 }
@@ -80,6 +82,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The property that numbers the five panels and their captions (1 to 5).
+    static constexpr char kTagProperty[] = "tag";
+
     void FormCreate();
     void FormDestroy();
     // The run's configuration store, which the window owns from FormCreate on.
@@ -139,8 +144,7 @@ private:
     bool shown_ = false;
     bool idleInstalled_ = false;
     bool idleDone_ = false;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    TitleStripDrag drag_;
     QTimer timer1_;
     QMenu* popupMenu1_ = nullptr;
     QAction* miEditDosboxConf_ = nullptr;

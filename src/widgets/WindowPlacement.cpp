@@ -1,6 +1,7 @@
 // Window placement on the desktop's screens and system moves.
 #include "widgets/WindowPlacement.h"
 
+#include <QMouseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -63,6 +64,18 @@ void ConfirmPosition(QWidget* window) {
 bool StartSystemMove(QWidget* window) {
     QWindow* handle = window->windowHandle();
     return handle && handle->startSystemMove();
+}
+
+void TitleStripDrag::Begin(QWidget* window, const QMouseEvent* press) {
+    if (StartSystemMove(window)) return;
+    dragging_ = true;
+    offset_ = press->globalPosition().toPoint() - window->frameGeometry().topLeft();
+}
+
+bool TitleStripDrag::Follow(QWidget* window, const QMouseEvent* move) {
+    if (!dragging_ || !(move->buttons() & Qt::LeftButton)) return false;
+    window->move(move->globalPosition().toPoint() - offset_);
+    return true;
 }
 
 }  // namespace quilo

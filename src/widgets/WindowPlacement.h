@@ -5,6 +5,9 @@
 // way a window moves under Wayland and works the same under X11.
 #pragma once
 
+#include <QPoint>
+
+class QMouseEvent;
 class QScreen;
 class QWidget;
 
@@ -41,5 +44,23 @@ void ConfirmPosition(QWidget* window);
 // the window system cannot move windows itself (the offscreen platform of
 // the tests); the caller then moves the window with the pointer.
 bool StartSystemMove(QWidget* window);
+
+// The drag of a borderless window by its title strip, as its mouse events
+// drive it: a left press in the strip (the window says where its strip is)
+// hands the drag to the window system, or, where the system cannot move
+// windows, the window follows the pointer until the button is released.
+class TitleStripDrag {
+public:
+    // A left press at a point of window's strip starts the drag.
+    void Begin(QWidget* window, const QMouseEvent* press);
+    // Moves window with the pointer while the drag lasts; true when the
+    // move was the drag's.
+    bool Follow(QWidget* window, const QMouseEvent* move);
+    void End() { dragging_ = false; }
+
+private:
+    QPoint offset_;
+    bool dragging_ = false;
+};
 
 }  // namespace quilo

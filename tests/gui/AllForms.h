@@ -16,11 +16,11 @@
 #include "app/fmMain.h"
 #include "dosbox/fmAdjDbox.h"
 #include "messages/fmViewAlert.h"
-#include "net/fmDlProgress.h"
+#include "forms/fmDlProgress.h"
 #include "support/MessageBoxes.h"
-#include "support/fmAbout.h"
-#include "support/fmTaskDialog.h"
-#include "support/viewmemo.h"
+#include "forms/fmAbout.h"
+#include "forms/fmTaskDialog.h"
+#include "forms/viewmemo.h"
 
 namespace quilo::test {
 

@@ -15,7 +15,7 @@
 
 #include "GuiTestSupport.h"
 #include "TestPlatform.h"
-#include "support/fmAbout.h"
+#include "forms/fmAbout.h"
 #include "widgets/Widgets.h"
 
 using namespace quilo;

@@ -20,10 +20,10 @@
 #include "app/fmMain.h"
 #include "config/ConfigData.h"
 #include "support/MessageBoxes.h"
-#include "support/fmAbout.h"
-#include "support/fmTaskDialog.h"
+#include "forms/fmAbout.h"
+#include "forms/fmTaskDialog.h"
 #include "support/uLogging.h"
-#include "support/viewmemo.h"
+#include "forms/viewmemo.h"
 #include "widgets/ModalRun.h"
 #include "widgets/Widgets.h"
 

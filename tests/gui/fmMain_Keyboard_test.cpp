@@ -21,7 +21,7 @@
 #include "app/LaunchActions.h"
 #include "app/fmMain.h"
 #include "app/uHintWin.h"
-#include "support/fmAbout.h"
+#include "forms/fmAbout.h"
 #include "support/uLogging.h"
 #include "widgets/Widgets.h"
 

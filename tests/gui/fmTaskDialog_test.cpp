@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "GuiTestSupport.h"
-#include "support/fmTaskDialog.h"
+#include "forms/fmTaskDialog.h"
 
 using namespace quilo;
 

@@ -18,7 +18,7 @@
 
 #include "GuiTestSupport.h"
 #include "support/TextWrap.h"
-#include "support/viewmemo.h"
+#include "forms/viewmemo.h"
 
 using namespace quilo;
 

@@ -1,5 +1,5 @@
 // Task dialog form and the Qt dialog service.
-#include "support/fmTaskDialog.h"
+#include "forms/fmTaskDialog.h"
 
 #include <QApplication>
 #include <QScreen>

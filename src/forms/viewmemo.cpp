@@ -4,7 +4,7 @@
 // megabytes, or one word without a blank, which wraps into hundreds of
 // thousands of lines) shows its beginning at once; the rest is added from
 // the event loop a slice at a time, so the window opens and answers at once.
-#include "support/viewmemo.h"
+#include "forms/viewmemo.h"
 
 #include <algorithm>
 

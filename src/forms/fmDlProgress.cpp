@@ -1,5 +1,5 @@
 // The download progress window.
-#include "net/fmDlProgress.h"
+#include "forms/fmDlProgress.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -7,6 +7,8 @@
 #include <QPixmap>
 #include <memory>
 
+#include "widgets/WindowPlacement.h"
+
 namespace Ui {
 class TAboutForm;
 }
@@ -46,8 +48,7 @@ private:
     void CentreOn(QWidget* owner);
 
     std::unique_ptr<Ui::TAboutForm> ui_;
-    QPoint dragOffset_;
-    bool dragging_ = false;
+    TitleStripDrag drag_;
 };
 
 // Creates the About box, shows it modally over owner and frees it.

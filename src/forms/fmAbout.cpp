@@ -1,5 +1,5 @@
 // The About box.
-#include "support/fmAbout.h"
+#include "forms/fmAbout.h"
 
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -222,24 +222,19 @@ void TAboutForm::mousePressEvent(QMouseEvent* event) {
     QPoint p = event->position().toPoint();
     if (event->button() == Qt::LeftButton && IsAboutCaptionPoint(p.x(), p.y())) {
         // Moved by the window system where it can, as the main window.
-        if (StartSystemMove(this)) return;
-        dragging_ = true;
-        dragOffset_ = event->globalPosition().toPoint() - frameGeometry().topLeft();
+        drag_.Begin(this, event);
         return;
     }
     QDialog::mousePressEvent(event);
 }
 
 void TAboutForm::mouseMoveEvent(QMouseEvent* event) {
-    if (dragging_ && (event->buttons() & Qt::LeftButton)) {
-        move(event->globalPosition().toPoint() - dragOffset_);
-        return;
-    }
+    if (drag_.Follow(this, event)) return;
     QDialog::mouseMoveEvent(event);
 }
 
 void TAboutForm::mouseReleaseEvent(QMouseEvent* event) {
-    dragging_ = false;
+    drag_.End();
     QDialog::mouseReleaseEvent(event);
 }
 
