@@ -38,14 +38,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [[ -z "${DISPLAY:-}" ]]; then
-  # The server names its display once it listens.
-  exec 5>"$WORK/display"
-  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  PIDS+=($!)
-  exec 5>&-
-  for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n 1 "$WORK/display")"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  source "$ROOT/scripts/virtual-display.sh"
+  start_virtual_display "$WORK" || { echo "no virtual display" >&2; exit 1; }
+  PIDS+=("$XVFB")
 fi
 
 SLOW_NAME=slow-lookup.invalid

@@ -41,10 +41,9 @@ cleanup() {
 trap cleanup EXIT
 
 if [[ -z "${DISPLAY:-}" ]]; then
-  Xvfb :97 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  PIDS+=($!)
-  export DISPLAY=:97
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  source "$ROOT/scripts/virtual-display.sh"
+  start_virtual_display "$WORK" || { echo "no virtual display" >&2; exit 1; }
+  PIDS+=("$XVFB")
 fi
 
 # The site.

@@ -73,26 +73,8 @@ cleanup() {
   kill "${MAKER_SITE_PID:-}" 2>/dev/null || true
 }
 trap cleanup EXIT
-# The server names its display once it listens; one that does not answer
-# within five seconds is replaced (up to three tries). -noreset: without it
-# the server resets when its last client leaves (the xdpyinfo probe below),
-# and a launcher that connects during that reset finds no display.
-display_up=""
-for _ in 1 2 3; do
-  exec 5>"$RUN/display"
-  Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  XVFB=$!
-  exec 5>&-
-  for _ in $(seq 100); do [[ -s "$RUN/display" ]] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n 1 "$RUN/display")"
-  for _ in $(seq 50); do
-    xdpyinfo >/dev/null 2>&1 && { display_up=1; break; }
-    sleep 0.1
-  done
-  [[ -n "$display_up" ]] && break
-  kill "$XVFB" 2>/dev/null || true
-done
-[[ -n "$display_up" ]] || { echo "run-demo: no virtual display could be started" >&2; exit 1; }
+source "$ROOT/scripts/virtual-display.sh"
+start_virtual_display "$RUN" || { echo "run-demo: no virtual display could be started" >&2; exit 1; }
 
 say() { echo "run-demo: $*"; }
 full() { import -window root "$RUN/$1"; say "saved $RUN/$1"; }

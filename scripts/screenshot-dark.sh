@@ -19,13 +19,10 @@ rm -rf "$RUN"; mkdir -p "$RUN"
 cp -r demo "$RUN/qv"
 cp "$QUILO" "$RUN/qv/quilo"
 
-DISPLAY_NUM=:$((90 + RANDOM % 9))
-Xvfb "$DISPLAY_NUM" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XVFB=$!
-cleanup() { kill "${APP:-}" "${WM:-}" "$XVFB" 2>/dev/null || true; }
+source "$ROOT/scripts/virtual-display.sh"
+cleanup() { kill "${APP:-}" "${WM:-}" 2>/dev/null || true; stop_virtual_display; }
 trap cleanup EXIT
-export DISPLAY=$DISPLAY_NUM
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_virtual_display "$RUN" || { echo "screenshot-dark: no virtual display" >&2; exit 1; }
 openbox >/dev/null 2>&1 &
 WM=$!
 sleep 0.5

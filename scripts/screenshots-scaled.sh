@@ -32,17 +32,10 @@ cleanup() {
 trap cleanup EXIT
 say() { echo "screenshots-scaled: $*"; }
 
+source "$ROOT/scripts/virtual-display.sh"
 # start_display <width>x<height>: a virtual display of that size.
 start_display() {
-  [[ -n "$XVFB" ]] && { kill "$XVFB" 2>/dev/null || true; wait "$XVFB" 2>/dev/null || true; }
-  exec 5>"$WORK/display"
-  # -noreset: the server stays up between the check below and the launcher.
-  Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-  XVFB=$!
-  exec 5>&-
-  for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.05; done
-  export DISPLAY=":$(head -n 1 "$WORK/display")"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  start_virtual_display "$WORK" "$1" && return 0
   say "no virtual display"; exit 1
 }
 await() {

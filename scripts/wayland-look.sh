@@ -39,12 +39,8 @@ trap cleanup EXIT
 say() { echo "wayland-look: $*"; }
 shot() { import -window root "$WORK/$1"; say "saved $WORK/$1"; }
 
-exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XVFB=$!
-exec 5>&-
-for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.05; done
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+source "$ROOT/scripts/virtual-display.sh"
+start_virtual_display "$WORK" || { say "no virtual display"; exit 1; }
 export XDG_RUNTIME_DIR="$WORK/runtime"
 weston --backend=x11-backend.so --width=1200 --height=760 --socket=wayland-quilo --idle-time=0 \
   >"$WORK/weston.log" 2>&1 &

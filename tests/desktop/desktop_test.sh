@@ -20,13 +20,14 @@ set -euo pipefail
 QUILO=$1
 DEMO=$2
 
-for tool in Xvfb openbox xdotool xprop xwininfo python3; do
+for tool in Xvfb xdpyinfo openbox xdotool xprop xwininfo python3; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
   fi
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
 WORK=$(mktemp -d)
 XVFB="" WM="" APP="" HOLD="" OTHER=""
 cleanup() {
@@ -72,16 +73,7 @@ export XDG_RUNTIME_DIR="$WORK/runtime"
 export ASAN_OPTIONS=detect_leaks=0
 unset QT_QPA_PLATFORM
 
-# -noreset: the server stays as it is when its last client leaves (an xprop
-# probe, a window manager restarting), so the launcher never connects into a
-# reset.
-exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-XVFB=$!
-exec 5>&-
-for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
-[[ -s "$WORK/display" ]] || fail "Xvfb did not start"
-export DISPLAY=":$(head -n 1 "$WORK/display")"
+start_virtual_display "$WORK" || fail "Xvfb did not start"
 
 openbox --sm-disable >/dev/null 2>&1 &
 WM=$!

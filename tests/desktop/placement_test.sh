@@ -31,13 +31,14 @@ QUILO=$1
 DEMO=$2
 MODE=${3:-}
 
-for tool in Xvfb openbox xdotool xprop xwininfo; do
+for tool in Xvfb xdpyinfo openbox xdotool xprop xwininfo; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "skipped: $tool is not installed"
     exit 77
   fi
 done
 
+source "$(dirname "${BASH_SOURCE[0]}")/../../scripts/virtual-display.sh"
 WORK=$(mktemp -d)
 XVFB="" WM="" APP=""
 stop() {  # stop <variable name>: ends the process it names and clears it
@@ -125,14 +126,7 @@ WM_NAME=bare
 
 # start_screen <width>x<height>: one virtual screen for the rows of that size.
 start_screen() {
-  stop XVFB
-  exec 5>"$WORK/display"
-  Xvfb -displayfd 5 -screen 0 "$1x24" -nolisten tcp -noreset >/dev/null 2>&1 &
-  XVFB=$!
-  exec 5>&-
-  for _ in $(seq 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
-  [[ -s "$WORK/display" ]] || fail "Xvfb did not start"
-  export DISPLAY=":$(head -n 1 "$WORK/display")"
+  start_virtual_display "$WORK" "$1" || fail "Xvfb did not start"
   SCREEN_W=${1%x*} SCREEN_H=${1#*x}
 }
 start_wm() {
