@@ -538,11 +538,11 @@ TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
         SCOPED_TRACE(c.what);
         platform_.WriteFile("site/exes/big.bin", *c.content);
         test::MakerSite site(folder_, c.fault);
+        // Grown between the cut answer and the request that resumes it.
+        if (c.grows)
+            site.Server().SetAfterDrop(
+                [&](const std::string&) { platform_.WriteFile("site/exes/big.bin", *c.content + "more"); });
         thttpAccess web(site.Host(), "", "");
-        int calls = 0;
-        web.OnProgress = [&](const std::string&, std::uint32_t, std::uint32_t, bool&) {
-            if (++calls == 1 && c.grows) platform_.WriteFile("site/exes/big.bin", *c.content + "more");
-        };
         EXPECT_EQ(web.GetFile(site.Host() + "/exes/big.bin"), "");
         EXPECT_EQ(web.LastResult().status, c.reason);
         const auto gets = Gets(site);

@@ -245,6 +245,7 @@ struct MakerSiteServer::Impl {
     std::string faultPath;
     std::vector<SeenRequest> seen;
     std::set<std::string> dropped;  // paths whose first GET the drop faults have cut
+    std::function<void(const std::string&)> afterDrop;
 
     // Releases stalled and trickling answers when the server stops.
     std::mutex stallMutex;
@@ -269,6 +270,13 @@ struct MakerSiteServer::Impl {
                             req.get_header_value("Cache-Control"), req.get_header_value("Range")});
         }
         Fault f = FaultFor(req.path);
+        // Runs when the answer is made, before the server sends it.
+        struct AfterAnswer {
+            std::function<void()> run;
+            ~AfterAnswer() {
+                if (run) run();
+            }
+        } after;
         if (f == Fault::DropOnce || f == Fault::DropOnceIgnoreRange) {
             // The first GET of a path is cut (a HEAD never is: a size query
             // comes before a download); later ones are answered in full.
@@ -279,6 +287,8 @@ struct MakerSiteServer::Impl {
             }
             if (first) {
                 f = Fault::CutShort;
+                std::lock_guard<std::mutex> lock(mutex);
+                if (afterDrop) after.run = [hook = afterDrop, path = req.path] { hook(path); };
             } else {
                 if (f == Fault::DropOnceIgnoreRange) {
                     // A server that knows nothing of ranges: cpp-httplib
@@ -487,6 +497,11 @@ void MakerSiteServer::SetFault(Fault fault, const std::string& onlyPath) {
 }
 
 std::uint64_t MakerSiteServer::BodyBytesSent() const { return impl_->bodyBytesSent; }
+
+void MakerSiteServer::SetAfterDrop(std::function<void(const std::string& path)> hook) {
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->afterDrop = std::move(hook);
+}
 
 std::vector<SeenRequest> MakerSiteServer::Requests() const {
     std::lock_guard<std::mutex> lock(impl_->mutex);

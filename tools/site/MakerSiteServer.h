@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,11 @@ public:
     // can only be chosen at construction. The drop faults drop the next
     // first GET of each path again.
     void SetFault(Fault fault, const std::string& onlyPath = "");
+    // Runs on the server's thread once the cut first answer of a drop
+    // fault is made (its length and its file taken), before any later
+    // request of that path is read: a file changed here is what the
+    // client's next request finds, never what the cut answer sends.
+    void SetAfterDrop(std::function<void(const std::string& path)> hook);
 
     // Every request served so far.
     std::vector<SeenRequest> Requests() const;
