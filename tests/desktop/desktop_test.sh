@@ -54,6 +54,15 @@ cp -r "$DEMO/." "$INSTALL/"
 # below as it opens without any.
 rm -rf "$INSTALL/site-src" "$INSTALL/messages"
 cp "$QUILO" "$INSTALL/quilo"
+# The DOS monitor only records how it was called: the sample's starts
+# DOSBox, whose window would take the focus whenever it came up.
+cat >"$INSTALL/mbdosmon.exe" <<'EOT'
+#!/bin/sh
+args=""
+for a in "$@"; do args="$args [$a]"; done
+printf 'mbdosmon.exe%s\n' "$args" >> "$(dirname "$0")/stand-in.log"
+EOT
+chmod +x "$INSTALL/mbdosmon.exe"
 
 # The closed port: a helper binds a free port on 127.0.0.1 and holds it,
 # never listening, for the whole test, so connections to it are refused and
@@ -109,6 +118,22 @@ outer() {
   if [[ -n "$ext" ]]; then IFS=, read -r l r t b <<<"$ext"; fi
   echo "$((x - l)) $((y - t)) $((w + l + r)) $((h + t + b))"
 }
+# close_by_escape <window>: Esc to the window as a user presses it, the
+# window activated first (a key sent to an inactive window goes through
+# XSendEvent, which fails now and then); pressed again while the window
+# stays. Fails when it never goes.
+close_by_escape() {
+  local _try _
+  for _try in 1 2 3 4 5; do
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1 || true
+    xdotool key Escape
+    for _ in $(seq 20); do
+      xwininfo -id "$1" 2>/dev/null | grep -q "IsViewable" || return 0
+      sleep 0.1
+    done
+  done
+  return 1
+}
 top_extent() {
   local ext
   ext=$(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= *//p' | tr -d ' ')
@@ -146,14 +171,7 @@ done
 [[ "$got" == "$want" ]] || fail "viewer frame is at $got, the main window at $want (left top width height)"
 echo "ok: the viewer's frame covers the main window ($got)"
 
-# Esc to the viewer as a user presses it: activate it first (a key sent to
-# an inactive window goes through XSendEvent, which fails now and then).
-xdotool windowactivate --sync "$VIEW" >/dev/null 2>&1 || true
-xdotool key Escape
-for _ in $(seq 100); do
-  xdotool search --onlyvisible --name "^Your Quillon Start Program" >/dev/null 2>&1 || break
-  sleep 0.1
-done
+close_by_escape "$VIEW" || fail "Esc did not close the change notes"
 
 # "Start Quillon", the first action panel.
 read -r mx my _ _ <<<"$(outer "$MAIN")"
@@ -196,12 +214,7 @@ done
 name=$(xprop -id "$VIEWER" _NET_WM_NAME)
 [[ "$name" =~ =\ *(\"\")?$ ]] || fail "the empty viewer's caption is: $name"
 echo "ok: the message viewer without a message has an empty caption"
-xdotool windowactivate --sync "$VIEWER" >/dev/null 2>&1 || true
-xdotool key Escape
-for _ in $(seq 100); do
-  [[ $(xdotool search --onlyvisible --pid "$APP" 2>/dev/null | grep -vx "$MAIN" | wc -l) -eq 0 ]] && break
-  sleep 0.1
-done
+close_by_escape "$VIEWER" || fail "Esc did not close the message viewer"
 
 # One launcher per installation. The window goes to the task bar; a second
 # start of the folder brings it back, active, and ends by itself.
