@@ -1,6 +1,7 @@
 // The reader's fields and links: the target of a HYPERLINK field's
 // instruction, and links found in the text of the finished document.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,6 @@ namespace {
 template <typename Found>
 void FindLinks(std::string_view s, Found found) {
     const std::size_t n = s.size();
-    std::size_t i = 0;
     auto isWordChar = [](unsigned char c) {
         return (c >= '0' && c <= '9') || IsLetter(char(c)) || c == '_' || c >= 0x80;
     };
@@ -26,30 +26,35 @@ void FindLinks(std::string_view s, Found found) {
             if (AsciiLower(s[at + k]) != prefix[k]) return false;
         return true;
     };
-    while (i < n) {
-        const char c = AsciiLower(s[i]);
-        if (c != 'h' && c != 'w' && c != 'm') {
-            ++i;
-            continue;
+    // A link begins with its prefix, which ends in ':' (http://, https://,
+    // mailto:) or '.' (www.): the text is scanned for these two marks, and
+    // the prefix looked for before each. next: where the last link found
+    // (or prefix passed) ends; no link begins before it.
+    std::size_t next = 0;
+    // The next ':' and '.' at or after p (n when there is none).
+    auto find = [&](char c, std::size_t from) {
+        const void* at = from < n ? std::memchr(s.data() + from, c, n - from) : nullptr;
+        return at ? std::size_t(static_cast<const char*>(at) - s.data()) : n;
+    };
+    std::size_t colon = find(':', 0), dot = find('.', 0);
+    while (true) {
+        const std::size_t p = std::min(colon, dot);
+        if (p >= n) break;
+        const char mark = s[p];
+        if (mark == ':') colon = find(':', p + 1);
+        else dot = find('.', p + 1);
+        std::size_t i = 0, prefix = 0;
+        if (mark == ':') {
+            if (p >= 5 && startsWith(p - 5, "https://")) i = p - 5, prefix = 8;
+            else if (p >= 4 && startsWith(p - 4, "http://")) i = p - 4, prefix = 7;
+            else if (p >= 6 && startsWith(p - 6, "mailto:")) i = p - 6, prefix = 7;
+        } else if (p >= 3 && startsWith(p - 3, "www.")) {
+            i = p - 3, prefix = 4;
         }
+        if (prefix == 0 || i < next) continue;
         if (i > 0 && (isWordChar(static_cast<unsigned char>(s[i - 1])) || s[i - 1] == '.' ||
-                      s[i - 1] == '/' || s[i - 1] == '@')) {
-            ++i;
+                      s[i - 1] == '/' || s[i - 1] == '@'))
             continue;
-        }
-        std::size_t prefix = 0;
-        if (c == 'h') {
-            if (startsWith(i, "https://")) prefix = 8;
-            else if (startsWith(i, "http://")) prefix = 7;
-        } else if (c == 'w') {
-            if (startsWith(i, "www.")) prefix = 4;
-        } else if (startsWith(i, "mailto:")) {
-            prefix = 7;
-        }
-        if (prefix == 0) {
-            ++i;
-            continue;
-        }
         std::size_t j = i + prefix;
         int open = 0, close = 0;
         while (j < n) {
@@ -76,10 +81,13 @@ void FindLinks(std::string_view s, Found found) {
         }
         if (j > i + prefix) {
             found(i, j);
-            i = j;
+            next = j;
         } else {
-            i += prefix;
+            next = i + prefix;
         }
+        // A mark before next begins no link.
+        if (colon < next) colon = find(':', next);
+        if (dot < next) dot = find('.', next);
     }
 }
 
