@@ -27,11 +27,18 @@ void Reader::CommitFont() {
                 }
             }
         }
+        // A font named Symbol (or Wingdings) is read through its own table
+        // whatever its set says; a font without a set may name one, as
+        // "Arial CE" does.
+        int codePage = fontCodePage_;
+        if (IsSymbolFontName(name)) codePage = kSymbolCodePage;
+        else if (!fontCharsetGiven_ && codePage == 0) codePage = CodePageOfFontName(name);
         fontIndex_[fontNumber_] = int(doc_.fonts.size());
         doc_.fonts.push_back(std::move(name));
         doc_.fontFamilies.push_back(fontFamily_);
-        fontCodePages_.push_back(fontCodePage_);
+        fontCodePages_.push_back(codePage);
         fontCodePage_ = 0;
+        fontCharsetGiven_ = false;
         fontFamily_ = RtfFontFamily::Nil;
     }
     fontName_.clear();
@@ -43,14 +50,17 @@ void Reader::ApplyFontTableWord(Word word, long long param) {
         case Word::F:  // a new entry
             fontNumber_ = param;
             fontCodePage_ = 0;
+            fontCharsetGiven_ = false;
             fontFamily_ = RtfFontFamily::Nil;
             break;
         case Word::Fcharset:
             // In a Mac document the "ANSI" set is the Mac's own.
             fontCodePage_ = param == 0 && docCodePage_ == 10000 ? 0 : CodePageOfCharset(param);
+            fontCharsetGiven_ = param != 1;  // 1: the default set, which names none
             break;
         case Word::Cpg:
             if (param > 0 && param < 100000) fontCodePage_ = int(param);
+            fontCharsetGiven_ = true;
             break;
         case Word::Fnil: fontFamily_ = RtfFontFamily::Nil; break;
         case Word::Froman: fontFamily_ = RtfFontFamily::Roman; break;
@@ -129,6 +139,8 @@ void Reader::ApplyFormat(Word word, bool hasParam, long long param) {
         case Word::Deleted: st_.deleted = on(); return;
         case Word::Pard:
             st_.intbl = false;
+            st_.list = 0;
+            st_.level = 0;
             tabs_.clear();
             tabKind_ = RtfTabKind::Left;
             st_.align = RtfAlign::Left;
@@ -149,6 +161,8 @@ void Reader::ApplyFormat(Word word, bool hasParam, long long param) {
         case Word::Cellx: case Word::Clbrdrl: case Word::Clbrdrt: case Word::Clbrdrr: case Word::Clbrdrb:
             ApplyTableWord(word, param);
             return;
+        case Word::Ls: st_.list = clampInt(param, -32768, 32767); return;
+        case Word::Ilvl: st_.level = std::uint8_t(clampInt(param, 0, 8)); return;
         case Word::Tqc: tabKind_ = RtfTabKind::Centre; return;
         case Word::Tqr: tabKind_ = RtfTabKind::Right; return;
         case Word::Tqdec: tabKind_ = RtfTabKind::Decimal; return;

@@ -57,6 +57,7 @@ void Reader::AppendPictureHex(const char* s, std::size_t n) {
 }
 
 void Reader::AddPicture(RtfPicture&& picture) {
+    if (ListMarkerDue()) ListItem(true);
     const std::int32_t index = std::int32_t(doc_.pictures.size());
     doc_.pictures.push_back(std::move(picture));
     // The picture sits in the body where its group began.

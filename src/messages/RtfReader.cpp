@@ -16,6 +16,28 @@ void Reader::Finish() {
     doc_.defaultFont = defaultFontIndex_;
 }
 
+void Reader::TooLong() {
+    if (tooLong_) return;
+    tooLong_ = true;
+    if (doc_.runs.size() > paraFirstRun_) {
+        doc_.text.resize(doc_.runs[paraFirstRun_].start);
+        doc_.runs.resize(paraFirstRun_);
+    }
+    EndTable();
+    RtfRun run;
+    run.start = std::uint32_t(doc_.text.size());
+    run.length = std::uint32_t(kRtfTooLongNotice.size());
+    doc_.text += kRtfTooLongNotice;
+    doc_.runs.push_back(run);
+    RtfParagraph para;
+    para.firstRun = paraFirstRun_;
+    para.runCount = 1;
+    doc_.paragraphs.push_back(para);
+    paraFirstRun_ = std::uint32_t(doc_.runs.size());
+    doc_.issues |= kRtfTooLong;
+    done_ = true;
+}
+
 }  // namespace rtf
 
 namespace {

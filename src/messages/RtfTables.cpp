@@ -7,6 +7,14 @@
 namespace quilo::rtf {
 
 void Reader::EndRow() {
+    if (table_ < 0) return;
+    // As many rows as paragraphs at most; the row being closed as the
+    // document ends still counts.
+    if (!tooLong_ && rows_ >= kRtfMaxParagraphs) {
+        TooLong();
+        return;
+    }
+    ++rows_;
     RtfTableRow row = rowDef_;
     const std::size_t cells = std::max<std::size_t>(rowCells_, 1);
     while (row.cellRight.size() < cells) {

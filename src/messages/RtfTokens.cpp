@@ -33,55 +33,58 @@ struct WordEntry {
 // Sorted by name for the binary search below.
 constexpr WordEntry kWords[] = {
     {"aftnsep", Word::Skip}, {"aftnsepc", Word::Skip}, {"annotation", Word::Skip},
-    {"ansi", Word::Ansi}, {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip}, {"atndate", Word::Skip},
-    {"atnid", Word::Skip}, {"author", Word::Skip}, {"b", Word::B}, {"bin", Word::Bin},
-    {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
-    {"cell", Word::Cell}, {"cellx", Word::Cellx}, {"cf", Word::Cf}, {"chftn", Word::Chftn}, {"clbrdrb", Word::Clbrdrb},
-    {"clbrdrl", Word::Clbrdrl}, {"clbrdrr", Word::Clbrdrr}, {"clbrdrt", Word::Clbrdrt},
-    {"colortbl", Word::Colortbl},
-    {"comment", Word::Skip}, {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip},
-    {"datastore", Word::Skip}, {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip}, {"dn", Word::Dn},
-    {"doccomm", Word::Skip}, {"docvar", Word::Skip}, {"emdash", Word::Emdash},
-    {"emfblip", Word::MetafileBlip}, {"emspace", Word::Emspace}, {"endash", Word::Endash},
-    {"enspace", Word::Enspace}, {"f", Word::F}, {"fbidi", Word::Fbidi},
-    {"fcharset", Word::Fcharset}, {"fdecor", Word::Fdecor}, {"fi", Word::Fi}, {"field", Word::Field},
-    {"fldinst", Word::Fldinst}, {"fldrslt", Word::Fldrslt}, {"fmodern", Word::Fmodern},
-    {"fnil", Word::Fnil}, {"fonttbl", Word::Fonttbl},
-    {"footer", Word::Skip}, {"footerf", Word::Skip}, {"footerl", Word::Skip},
-    {"footerr", Word::Skip}, {"footnote", Word::Skip}, {"froman", Word::Froman},
-    {"fs", Word::Fs}, {"fscript", Word::Fscript}, {"fswiss", Word::Fswiss}, {"ftech", Word::Ftech},
-    {"ftncn", Word::Skip},
-    {"ftnsep", Word::Skip}, {"ftnsepc", Word::Skip}, {"generator", Word::Skip},
-    {"green", Word::Green}, {"header", Word::Skip}, {"headerf", Word::Skip},
-    {"headerl", Word::Skip}, {"headerr", Word::Skip}, {"highlight", Word::Highlight}, {"i", Word::I}, {"info", Word::Skip}, {"intbl", Word::Intbl},
-    {"jpegblip", Word::Jpegblip}, {"keywords", Word::Skip}, {"latentstyles", Word::Skip},
-    {"ldblquote", Word::Ldblquote}, {"li", Word::Li}, {"line", Word::Line},
-    {"listoverridetable", Word::Skip},
-    {"listtable", Word::Skip}, {"lquote", Word::Lquote}, {"mac", Word::Mac},
-    {"macpict", Word::MetafileBlip},
-    {"nestcell", Word::NestCell}, {"nestrow", Word::NestRow}, {"nonshppict", Word::Skip},
-    {"nosupersub", Word::Nosupersub},
-    {"objdata", Word::Skip}, {"object", Word::Unknown}, {"operator", Word::Skip},
-    {"page", Word::Page}, {"par", Word::Par}, {"pard", Word::Pard}, {"pc", Word::Pc},
-    {"pca", Word::Pca}, {"pgdsctbl", Word::Skip},
+    {"ansi", Word::Ansi}, {"ansicpg", Word::Ansicpg}, {"atnauthor", Word::Skip},
+    {"atndate", Word::Skip}, {"atnid", Word::Skip}, {"author", Word::Skip}, {"b", Word::B},
+    {"bin", Word::Bin}, {"blue", Word::Blue}, {"bullet", Word::Bullet}, {"buptim", Word::Skip},
+    {"cell", Word::Cell}, {"cellx", Word::Cellx}, {"cf", Word::Cf}, {"chftn", Word::Chftn},
+    {"clbrdrb", Word::Clbrdrb}, {"clbrdrl", Word::Clbrdrl}, {"clbrdrr", Word::Clbrdrr},
+    {"clbrdrt", Word::Clbrdrt}, {"colortbl", Word::Colortbl}, {"comment", Word::Skip},
+    {"company", Word::Skip}, {"cpg", Word::Cpg}, {"creatim", Word::Skip}, {"datastore", Word::Skip},
+    {"deff", Word::Deff}, {"deleted", Word::Deleted}, {"dibitmap", Word::BitmapBlip},
+    {"dn", Word::Dn}, {"do", Word::Do}, {"doccomm", Word::Skip}, {"docvar", Word::Skip},
+    {"dptxbxtext", Word::Dptxbxtext}, {"emdash", Word::Emdash}, {"emfblip", Word::MetafileBlip},
+    {"emspace", Word::Emspace}, {"endash", Word::Endash}, {"enspace", Word::Enspace},
+    {"f", Word::F}, {"fbidi", Word::Fbidi}, {"fcharset", Word::Fcharset}, {"fdecor", Word::Fdecor},
+    {"fi", Word::Fi}, {"field", Word::Field}, {"fldinst", Word::Fldinst},
+    {"fldrslt", Word::Fldrslt}, {"fmodern", Word::Fmodern}, {"fnil", Word::Fnil},
+    {"fonttbl", Word::Fonttbl}, {"footer", Word::Skip}, {"footerf", Word::Skip},
+    {"footerl", Word::Skip}, {"footerr", Word::Skip}, {"footnote", Word::Skip},
+    {"froman", Word::Froman}, {"fs", Word::Fs}, {"fscript", Word::Fscript},
+    {"fswiss", Word::Fswiss}, {"ftech", Word::Ftech}, {"ftncn", Word::Skip}, {"ftnsep", Word::Skip},
+    {"ftnsepc", Word::Skip}, {"generator", Word::Skip}, {"green", Word::Green},
+    {"header", Word::Skip}, {"headerf", Word::Skip}, {"headerl", Word::Skip},
+    {"headerr", Word::Skip}, {"highlight", Word::Highlight}, {"i", Word::I}, {"ilvl", Word::Ilvl},
+    {"info", Word::Skip}, {"intbl", Word::Intbl}, {"jpegblip", Word::Jpegblip},
+    {"keywords", Word::Skip}, {"latentstyles", Word::Skip}, {"ldblquote", Word::Ldblquote},
+    {"levelfollow", Word::Levelfollow}, {"levelnfc", Word::Levelnfc}, {"levelnfcn", Word::Levelnfc},
+    {"levelnorestart", Word::Levelnorestart}, {"levelnumbers", Word::Levelnumbers},
+    {"levelstartat", Word::Levelstartat}, {"leveltext", Word::Leveltext}, {"lfolevel", Word::Skip},
+    {"li", Word::Li}, {"line", Word::Line}, {"list", Word::List}, {"listid", Word::Listid},
+    {"listlevel", Word::Listlevel}, {"listoverride", Word::Listoverride},
+    {"listoverridetable", Word::Listoverridetable}, {"listtable", Word::Listtable},
+    {"listtext", Word::Listtext}, {"lquote", Word::Lquote}, {"ls", Word::Ls}, {"mac", Word::Mac},
+    {"macpict", Word::MetafileBlip}, {"nestcell", Word::NestCell}, {"nestrow", Word::NestRow},
+    {"nonshppict", Word::Skip}, {"nosupersub", Word::Nosupersub}, {"objdata", Word::Skip},
+    {"object", Word::Unknown}, {"operator", Word::Skip}, {"page", Word::Page}, {"par", Word::Par},
+    {"pard", Word::Pard}, {"pc", Word::Pc}, {"pca", Word::Pca}, {"pgdsctbl", Word::Skip},
     {"pich", Word::Pich}, {"pichgoal", Word::Pichgoal}, {"picscalex", Word::Picscalex},
-    {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picw", Word::Picw}, {"picwgoal", Word::Picwgoal},
-    {"plain", Word::Plain}, {"pmmetafile", Word::MetafileBlip}, {"pn", Word::Skip},
-    {"pngblip", Word::Pngblip}, {"printim", Word::Skip}, {"private", Word::Skip},
-    {"qc", Word::Qc}, {"qj", Word::Qj}, {"ql", Word::Ql}, {"qr", Word::Qr},
-    {"rdblquote", Word::Rdblquote}, {"red", Word::Red}, {"revtbl", Word::Skip},
-    {"revtim", Word::Skip}, {"ri", Word::Ri}, {"row", Word::Row}, {"rquote", Word::Rquote},
-    {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sa", Word::Sa}, {"sb", Word::Sb},
-    {"sect", Word::Par},
-    {"shpinst", Word::Shpinst}, {"shppict", Word::Shppict}, {"shprslt", Word::Skip},
-    {"shptxt", Word::Shptxt}, {"strike", Word::Strike}, {"striked", Word::Strike}, {"stylesheet", Word::Skip},
-    {"sub", Word::Sub}, {"subject", Word::Skip}, {"super", Word::Super},
-    {"tab", Word::Tab}, {"tc", Word::Skip}, {"template", Word::Skip}, {"themedata", Word::Skip},
-    {"title", Word::Skip}, {"tqc", Word::Tqc}, {"tqdec", Word::Tqdec}, {"tqr", Word::Tqr},
-    {"trleft", Word::Trleft}, {"trowd", Word::Trowd}, {"tx", Word::Tx}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc},
-    {"ul", Word::Ul}, {"uld", Word::Ul}, {"uldash", Word::Ul}, {"uldashd", Word::Ul},
-    {"uldashdd", Word::Ul}, {"uldb", Word::Ul}, {"ulhwave", Word::Ul}, {"ulnone", Word::Ulnone},
-    {"ulth", Word::Ul}, {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"up", Word::Up}, {"userprops", Word::Skip},
+    {"picscaley", Word::Picscaley}, {"pict", Word::Pict}, {"picw", Word::Picw},
+    {"picwgoal", Word::Picwgoal}, {"plain", Word::Plain}, {"pmmetafile", Word::MetafileBlip},
+    {"pn", Word::Skip}, {"pngblip", Word::Pngblip}, {"pntext", Word::Listtext},
+    {"printim", Word::Skip}, {"private", Word::Skip}, {"qc", Word::Qc}, {"qj", Word::Qj},
+    {"ql", Word::Ql}, {"qr", Word::Qr}, {"rdblquote", Word::Rdblquote}, {"red", Word::Red},
+    {"revtbl", Word::Skip}, {"revtim", Word::Skip}, {"ri", Word::Ri}, {"row", Word::Row},
+    {"rquote", Word::Rquote}, {"rsidtbl", Word::Skip}, {"rtf", Word::Rtf}, {"sa", Word::Sa},
+    {"sb", Word::Sb}, {"sect", Word::Par}, {"shpinst", Word::Shpinst}, {"shppict", Word::Shppict},
+    {"shprslt", Word::Skip}, {"shptxt", Word::Shptxt}, {"sp", Word::Sp}, {"strike", Word::Strike},
+    {"striked", Word::Strike}, {"stylesheet", Word::Skip}, {"sub", Word::Sub},
+    {"subject", Word::Skip}, {"super", Word::Super}, {"tab", Word::Tab}, {"tc", Word::Skip},
+    {"template", Word::Skip}, {"themedata", Word::Skip}, {"title", Word::Skip}, {"tqc", Word::Tqc},
+    {"tqdec", Word::Tqdec}, {"tqr", Word::Tqr}, {"trleft", Word::Trleft}, {"trowd", Word::Trowd},
+    {"tx", Word::Tx}, {"txe", Word::Skip}, {"u", Word::U}, {"uc", Word::Uc}, {"ul", Word::Ul},
+    {"uld", Word::Ul}, {"uldash", Word::Ul}, {"uldashd", Word::Ul}, {"uldashdd", Word::Ul},
+    {"uldb", Word::Ul}, {"ulhwave", Word::Ul}, {"ulnone", Word::Ulnone}, {"ulth", Word::Ul},
+    {"ulw", Word::Ul}, {"ulwave", Word::Ul}, {"up", Word::Up}, {"userprops", Word::Skip},
     {"v", Word::V}, {"wbitmap", Word::BitmapBlip}, {"wmetafile", Word::MetafileBlip},
     {"xe", Word::Skip}, {"xmlnstbl", Word::Skip},
 };
@@ -125,6 +128,7 @@ void Reader::Emit(const char* s, std::size_t n) {
     switch (st_.dest) {
         case Dest::Body: {
             if (!st_.Shown()) return;
+            if (ListMarkerDue()) ListItem(true);
             if (doc_.runs.size() == paraFirstRun_ || doc_.runs.back().picture >= 0 ||
                 doc_.runs.back().link != st_.link || !(doc_.runs.back().format == st_.format)) {
                 RtfRun run;
@@ -156,6 +160,12 @@ void Reader::Emit(const char* s, std::size_t n) {
                 fieldInst_.append(s, std::min(n, kMaxFieldInstruction - fieldInst_.size()));
             return;
         case Dest::Shape:
+        case Dest::ListTable:
+        case Dest::ListOverrides:
+        case Dest::Dropped:
+            return;
+        case Dest::LevelText:
+            for (std::size_t k = 0; k < n; ++k) AddLevelText(static_cast<unsigned char>(s[k]));
             return;
         case Dest::Picture:
             AppendPictureHex(s, n);
@@ -167,6 +177,11 @@ inline void Reader::EmitByte(unsigned char b) {
     if (st_.dest == Dest::FontTable) {
         // A font's name is decoded once its character set is known.
         if (b >= 0x20 && fontName_.size() < kMaxFontName) fontName_ += char(b);
+        return;
+    }
+    if (st_.dest == Dest::LevelText) {
+        // Decoded with the level's font, which comes after it.
+        AddLevelText(kRawByte | b);
         return;
     }
     if (b < 0x80 && pendingLead_ < 0) {
@@ -186,12 +201,7 @@ inline void Reader::EmitByte(unsigned char b) {
             EmitCodePoint(Cp1252ToUnicode(b));
             return;
         }
-        // The character is Unicode now: it is drawn in the document's font,
-        // since the symbol font's own encoding may not hold it at that place.
-        const std::int32_t symbolFont = st_.format.font;
-        st_.format.font = -1;
-        EmitCodePoint(cp);
-        st_.format.font = symbolFont;
+        EmitInDocumentFont(cp);
         return;
     }
     const CodePage& page = codePages_.Get(number);
@@ -327,12 +337,14 @@ inline void Reader::ControlWord() {
         --ucSkip_;
         return;
     }
-    if (starred && word != Word::Fldinst && word != Word::Shppict && word != Word::Shpinst) {
+    if (starred && word != Word::Fldinst && word != Word::Shppict && word != Word::Shpinst &&
+        word != Word::Listtable && word != Word::Listoverridetable && word != Word::Do) {
         // An optional destination the reader does not know (or skips).
         SkipGroup();
         // The group is closed; the caller's loop goes on after it.
         return;
     }
+    if (st_.dest == Dest::FieldInst && KeepInInstruction(name, hasParam)) return;
     Apply(word, hasParam, param);
 }
 
@@ -376,6 +388,18 @@ inline void Reader::Apply(Word word, bool hasParam, long long param) {
                 return;
             }
             highSurrogate_ = 0;
+            if (unit >= 0xF020 && unit <= 0xF0FF && st_.dest == Dest::Body) {
+                // A symbol font's character as a private-use code point: its
+                // meaning, in a symbol font or as a list's bullet.
+                const int font = CurrentFont();
+                const std::string_view name = font >= 0 ? std::string_view(doc_.fonts[std::size_t(font)]) : "";
+                const std::uint32_t cp =
+                    st_.listText || IsSymbolFontName(name) ? SymbolPrivateUseCodePoint(name, unit) : 0;
+                if (cp != 0) {
+                    EmitInDocumentFont(cp);
+                    return;
+                }
+            }
             if (unit != 0) EmitCodePoint(unit);
             return;
         }
@@ -394,6 +418,8 @@ inline void Reader::Apply(Word word, bool hasParam, long long param) {
             return;
         case Word::Fldrslt:
             if (st_.fieldLink >= 0) st_.link = st_.fieldLink;
+            if (st_.fieldText >= 0 && fieldTexts_[std::size_t(st_.fieldText)].replacesResult)
+                st_.dest = Dest::Dropped;
             return;
         case Word::Shppict:
             return;
@@ -402,7 +428,25 @@ inline void Reader::Apply(Word word, bool hasParam, long long param) {
             st_.dest = Dest::Shape;
             return;
         case Word::Shptxt:
+        case Word::Dptxbxtext:
             if (st_.dest == Dest::Shape) st_.dest = Dest::Body;  // a text box's text
+            return;
+        case Word::Sp:
+        case Word::Do:
+            // A shape's property, a Word 6 drawing object: no text of the
+            // document, but for a text box's.
+            if (st_.dest == Dest::Body) st_.dest = Dest::Shape;
+            return;
+        case Word::Listtable:
+            st_.dest = Dest::ListTable;
+            return;
+        case Word::Listoverridetable:
+            st_.dest = Dest::ListOverrides;
+            return;
+        case Word::Listtext:
+            // The paragraph's number or bullet as its writer shows it.
+            st_.listText = true;
+            paraListShown_ = true;
             return;
         case Word::Pict:
             BeginPicture();
@@ -421,6 +465,10 @@ inline void Reader::Apply(Word word, bool hasParam, long long param) {
     }
     if (st_.dest == Dest::Picture) {
         ApplyPictureWord(word, param);
+        return;
+    }
+    if (st_.dest == Dest::ListTable || st_.dest == Dest::ListOverrides || st_.dest == Dest::LevelText) {
+        ApplyListWord(word, hasParam, param);
         return;
     }
     if (st_.dest == Dest::FieldInst) {
