@@ -3,8 +3,8 @@
 // to Unicode through the C library's iconv. Single-byte pages are turned
 // into a table of their upper half once; double-byte pages (Japanese,
 // Chinese, Korean) say which bytes lead a character and decode each pair.
-// The Symbol and Wingdings fonts, which no code page describes, keep the
-// few characters word processors use them for (list bullets).
+// The Symbol font, which no code page describes, has its own table, and
+// Wingdings the few characters word processors use it for (list bullets).
 #pragma once
 
 #include <array>
@@ -51,9 +51,26 @@ private:
     std::array<std::uint32_t, 128> high_{};
 };
 
+// True for the symbol fonts whose characters the reader knows: Symbol and
+// Wingdings (any letter case).
+bool IsSymbolFontName(std::string_view fontName);
+
 // Symbol and Wingdings: the code point a byte of the named symbol font
-// shows; 0 when the font is none of them.
+// shows; 0 when the font is none of them or has no such character. Symbol
+// is known whole, Wingdings for the few characters of Word's lists.
 std::uint32_t SymbolFontCodePoint(std::string_view fontName, unsigned char byte);
+
+// A symbol font's character as Unicode text writes it: the private-use
+// code point U+F000 plus its byte (U+F020..U+F0FF). Its meaning in the
+// Wingdings font when fontName is Wingdings, else in the Symbol font; 0
+// when the code point is none of these or has no meaning there.
+std::uint32_t SymbolPrivateUseCodePoint(std::string_view fontName, std::uint32_t cp);
+
+// The code page a font's name stands for when the font table gives it no
+// character set, as Windows named its fonts per script: "Arial CE" is
+// Central European (1250), "... Cyr" Cyrillic, "... Greek", "... Tur",
+// "... Baltic", "... (Hebrew)", "... (Arabic)"; 0 for other names.
+int CodePageOfFontName(std::string_view fontName);
 
 // The code pages met in one document, each opened once.
 class CodePages {

@@ -11,9 +11,15 @@
 //
 // Text in the document is UTF-8: RTF's \uN escapes are Unicode, and the
 // bytes of the document's code page (\ansicpg, \mac, \pc, \pca) or of the
-// current font's character set (\fcharset, \cpg), given as \'hh or as
-// 8-bit characters, are decoded as they are read, double-byte pages
-// included.
+// current font's character set (\fcharset, \cpg, else what the font's name
+// says, as "Arial CE"), given as \'hh or as 8-bit characters, are decoded
+// as they are read, double-byte pages included; the Symbol font's
+// characters become their Unicode meaning.
+//
+// What a word processor shows but the bytes only describe is written into
+// the text: the numbers and bullets of list paragraphs that come without
+// their own \listtext (from the list table), the character of a SYMBOL
+// field and the base text of a ruby (EQ) field whose result is empty.
 #pragma once
 
 #include <cstddef>
@@ -119,7 +125,16 @@ enum RtfIssue : unsigned {
     kRtfTooDeep = 2u,              // groups nested beyond kRtfMaxDepth
     kRtfBinaryBeyondInput = 4u,    // \binN claimed more bytes than are left
     kRtfBadPicture = 8u,           // picture data that is no PNG or JPEG, or too large
+    // More than kRtfMaxParagraphs paragraphs (or table rows): the rest of
+    // the document is left out and a last paragraph says so.
+    kRtfTooLong = 16u,
 };
+
+// The most paragraphs a document keeps, those of table cells included; as
+// many table rows at most. Past it a last paragraph, kRtfTooLongNotice,
+// stands for the rest.
+inline constexpr std::size_t kRtfMaxParagraphs = 200000;
+inline constexpr std::string_view kRtfTooLongNotice = "The rest of this message is too long to show.";
 
 // Groups nested deeper than this share the state of the deepest kept one.
 inline constexpr std::size_t kRtfMaxDepth = 512;

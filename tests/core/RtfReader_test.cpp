@@ -194,6 +194,103 @@ TEST(RtfCodePage, FontNamesAreReadInTheirCharacterSet) {
                                                             RtfFontFamily::Swiss, RtfFontFamily::Modern}));
 }
 
+// ---- what a word processor shows ---------------------------------------------
+
+// List numbers and bullets from the list table, SYMBOL and ruby fields,
+// drawings' text, font names that say their character set, and symbol
+// fonts' characters: the text a word processor shows for them.
+class RtfShown : public ::testing::TestWithParam<TextCase> {};
+
+TEST_P(RtfShown, ReadsWhatAWordProcessorShows) {
+    RtfDocument doc = ReadRtf(GetParam().rtf);
+    EXPECT_EQ(doc.PlainText(), GetParam().text);
+    EXPECT_EQ(doc.issues, 0u);
+    ExpectConsistent(doc);
+}
+
+// A list table: list 1 of bullets (in the Symbol font, as Word writes
+// them), list 2 numbered "1.", "1.a" (lower letters), "IV" (upper roman,
+// from 4, then a space), list 3 of "A)" and a level that shows no number;
+// \ls1, \ls2 and \ls3 name them, \ls4 is list 2 again.
+const std::string kLists =
+    "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1\\fcharset2 Symbol;}}"
+    "{\\*\\listtable"
+    "{\\list\\listtemplateid9{\\listlevel\\levelnfc23\\levelnfcn23\\levelstartat1\\levelfollow0"
+    "{\\leveltext\\leveltemplateid7\\'01\\u-3913 ?;}{\\levelnumbers;}\\f1\\fi-360\\li720}{\\listname ;}\\listid1}"
+    "{\\list{\\listlevel\\levelnfc0\\levelstartat1{\\leveltext\\'02\\'00.;}{\\levelnumbers\\'01;}}"
+    "{\\listlevel\\levelnfc4\\levelstartat1{\\leveltext\\'03\\'00.\\'01;}{\\levelnumbers\\'01\\'03;}}"
+    "{\\listlevel\\levelnfc1\\levelstartat4\\levelfollow1{\\leveltext\\'01\\'02;}{\\levelnumbers\\'01;}}\\listid2}"
+    "{\\list{\\listlevel\\levelnfc3{\\leveltext\\'02\\'00);}}{\\listlevel\\levelnfc255{\\leveltext\\'00;}}\\listid3}}"
+    "{\\*\\listoverridetable{\\listoverride\\listid1\\listoverridecount0\\ls1}"
+    "{\\listoverride\\listid2\\listoverridecount0\\ls2}{\\listoverride\\listid3\\ls3}"
+    "{\\listoverride\\listid2\\ls4}}";
+
+INSTANTIATE_TEST_SUITE_P(
+    Rtf, RtfShown,
+    ::testing::Values(
+        TextCase{"ListBulletFromTheListTable", kLists + "\\pard\\ls1\\ilvl0 one\\par two\\par\\pard plain}",
+                 "•\tone\n•\ttwo\nplain\n"},
+        TextCase{"ListNumbersCount", kLists + "\\pard\\ls2 a\\par b\\par c\\par}", "1.\ta\n2.\tb\n3.\tc\n"},
+        TextCase{"ListLowerLevelRestartsHigherOnes",
+                 kLists + "\\pard\\ls2 a\\par\\ilvl1 a1\\par a2\\par\\ilvl2 x\\par y\\par\\ilvl0 b\\par"
+                          "\\ilvl1 b1\\par\\ilvl2 z\\par}",
+                 "1.\ta\n1.a\ta1\n1.b\ta2\nIV x\nV y\n2.\tb\n2.a\tb1\nIV z\n"},
+        TextCase{"ListLettersAndNoNumber", kLists + "\\pard\\ls3 a\\par b\\par\\ilvl1 none\\par}",
+                 "A)\ta\nB)\tb\n\tnone\n"},
+        TextCase{"ListCountsGoOnAcrossItsOverrides",
+                 kLists + "\\pard\\ls2 a\\par\\pard plain\\par\\pard\\ls4 b\\par}", "1.\ta\nplain\n2.\tb\n"},
+        TextCase{"ListTextOfTheWriterIsShownOnce",
+                 kLists + "{\\listtext\\pard\\plain 1.\\tab}\\pard\\ls2 a\\par\\pard\\ls2{\\listtext 2.\\tab}b\\par"
+                          "\\pard\\ls2 c\\par}",
+                 "1.\ta\n2.\tb\n3.\tc\n"},
+        TextCase{"ListEmptyItemShowsItsNumber", kLists + "\\pard\\ls2 a\\par\\par c\\par}", "1.\ta\n2.\t\n3.\tc\n"},
+        TextCase{"ListUnknownIsNoList", kLists + "\\pard\\ls9 a\\par}", "a\n"},
+        TextCase{"SymbolField", "{\\rtf1{\\field{\\*\\fldinst SYMBOL 97 \\f \"Symbol\" \\s 10}{\\fldrslt }}}",
+                 "α\n"},
+        TextCase{"SymbolFieldAsWordWritesIt",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f3\\fcharset2 Symbol;}}x{\\field{\\*\\fldinst "
+                 "{\\rtlch\\insrsid1  SYMBOL 183 \\\\f \"Symbol\" \\\\s 10}}{\\fldrslt{\\f3\\fs20 \\'b7}}}y}",
+                 "x•y\n"},
+        TextCase{"SymbolFieldInHexAndUnicode",
+                 "{\\rtf1{\\field{\\*\\fldinst SYMBOL 0xF0B1 \\\\f \"Symbol\"}{\\fldrslt }}"
+                 "{\\field{\\*\\fldinst SYMBOL 8364 \\\\u}{\\fldrslt ?}}}",
+                 "±€\n"},
+        TextCase{"SymbolFieldInTheDocumentsCodePage",
+                 "{\\rtf1\\ansicpg1251{\\field{\\*\\fldinst SYMBOL 192 \\\\f \"Arial\"}{\\fldrslt }}}", "А\n"},
+        TextCase{"RubyFieldShowsItsBase",
+                 "{\\rtf1{\\field{\\*\\fldinst EQ \\o\\ad(\\s\\up 9(\\u12363?\\u12435?),\\u28450?)}{\\fldrslt }}}",
+                 "漢\n"},
+        TextCase{"RubyFieldAsWordWritesIt",
+                 "{\\rtf1\\ansicpg932{\\field{\\*\\fldinst EQ \\\\* jc2 \\\\* \"Font:MS Mincho\" \\\\* hps10 "
+                 "\\\\o\\\\ad(\\\\s\\\\up 9(\\'82\\'a9\\'82\\'f1),\\'8a\\'bf)}{\\fldrslt }}}",
+                 "漢\n"},
+        TextCase{"RubyFieldWithItsResultShowsItOnce",
+                 "{\\rtf1{\\field{\\*\\fldinst EQ \\o\\ad(\\s\\up 9(\\u12363?\\u12435?),\\u28450?)}"
+                 "{\\fldrslt \\u28450?}}}",
+                 "漢\n"},
+        TextCase{"ShapePropertiesAreNoText",
+                 "{\\rtf1 a{\\shp{\\sp{\\sn fFilled}{\\sv 0}}{\\*\\shpinst{\\sp{\\sn shapeType}{\\sv 1}}}}b}", "ab\n"},
+        TextCase{"Word6TextBox",
+                 "{\\rtf1 a{\\*\\do\\dobxcolumn\\dobypara\\dodhgt8192\\dptxbx\\dptxbxmar20"
+                 "{\\dptxbxtext\\pard\\plain Hello}\\dpx0\\dpy0\\dpxsize1000}b}",
+                 "aHellob\n"},
+        TextCase{"FontNamesSayTheirCharacterSet",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial CE;}{\\f1 Times New Roman Cyr;}{\\f2 Arial Greek;}{\\f3 Arial Tur;}"
+                 "{\\f4 Arial Baltic;}{\\f5 Courier New (Hebrew);}{\\f6 Arial (Arabic);}{\\f7 Arial;}}"
+                 "\\f0\\'c0\\f1\\'c0\\f2\\'c0\\f3\\'d0\\f4\\'c0\\f5\\'e0\\f6\\'c7\\f7\\'c0}",
+                 "ŔАΐĞĄאاÀ\n"},
+        TextCase{"CharacterSetAfterTheName",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial\\fcharset204;}{\\f1\\fswiss Arial CE\\fcharset0;}}\\f0\\'c0\\f1\\'c0}",
+                 "АÀ\n"},
+        TextCase{"ListTextPrivateUseBullets",
+                 "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Wingdings;}}"
+                 "{\\listtext\\plain \\u61623\\'3f\\tab}a\\par{\\listtext\\plain \\u61485\\'3f\\tab}b\\par"
+                 "{\\listtext\\f1 \\u61607\\'3f\\tab}c}",
+                 "•\ta\n–\tb\n▪\tc\n"},
+        TextCase{"SymbolFontByItsName",
+                 "{\\rtf1{\\fonttbl{\\f0 Arial;}{\\f1 Symbol;}}{\\f1\\'b7 \\u61617?}}", "• ±\n"}),
+    [](const ::testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+
 // ---- formats -----------------------------------------------------------------
 
 TEST(RtfFormat, RunsCarryTheirCharacterFormat) {
@@ -657,14 +754,53 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"NulBytes", std::string("{\\rtf1 a\0b\0\\'00c}", 17), "abc\n", 0u}),
     [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
-TEST(RtfHostileMutations, MutatedDocumentsStayConsistent) {
-    const std::string base =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
-        "\\pard\\qc\\b\\fs40\\cf1 Title\\par\\pard\\plain Text with {\\field{\\*\\fldinst HYPERLINK "
-        "\"http://a.b/\"}{\\fldrslt link}} and \\u8364? and caf\\'e9 www.x.com\\line next\\tab x\\par"
-        "{\\pict\\pngblip\\picwgoal200\\pichgoal200 " + Hex(kPng) + "}{\\pict\\jpegblip\\bin22 " +
-        kJpegStart + "}\\par end}";
-    std::mt19937 rng(12345);
+// Past kRtfMaxParagraphs paragraphs (table cells counted) or as many
+// table rows, the rest is left out and a last paragraph says so.
+TEST(RtfHostile, LongDocumentsEndWithANotice) {
+    struct Case {
+        const char* name;
+        std::string rtf;
+        std::string first;  // the first paragraph's text
+    };
+    const std::vector<Case> cases = {
+        {"Paragraphs", "{\\rtf1 " + Repeat("p\\par ", kRtfMaxParagraphs + 5) + "}", "p"},
+        {"TableCells", "{\\rtf1\\trowd\\cellx1000\\cellx2000 " +
+                           Repeat("\\intbl a\\cell b\\cell\\row ", kRtfMaxParagraphs / 2 + 3) + "}",
+         "a"},
+        {"EmptyRows", "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell\\row " + Repeat("\\row ", kRtfMaxParagraphs + 5) + "}",
+         "a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RtfDocument doc = ReadRtf(c.rtf);
+        ExpectConsistent(doc);
+        EXPECT_EQ(doc.issues, kRtfTooLong);
+        ASSERT_GE(doc.paragraphs.size(), 2u);
+        EXPECT_LE(doc.paragraphs.size(), kRtfMaxParagraphs + 1);
+        const RtfParagraph& last = doc.paragraphs.back();
+        ASSERT_EQ(last.runCount, 1u);
+        EXPECT_EQ(doc.RunText(doc.runs[last.firstRun]), kRtfTooLongNotice);
+        EXPECT_EQ(last.table, -1);
+        EXPECT_EQ(doc.RunText(doc.runs[0]), c.first);
+        std::size_t rows = 0;
+        for (const RtfTable& t : doc.tables) rows += t.rows.size();
+        EXPECT_LE(rows, kRtfMaxParagraphs + 1);
+        for (const RtfParagraph& p : doc.paragraphs) {
+            if (p.table < 0) continue;
+            ASSERT_LT(std::size_t(p.table), doc.tables.size());
+            ASSERT_LT(p.row, doc.tables[std::size_t(p.table)].rows.size());
+        }
+    }
+    // Paragraphs only: exactly the limit kept, then the notice.
+    RtfDocument doc = ReadRtf(cases[0].rtf);
+    EXPECT_EQ(doc.paragraphs.size(), kRtfMaxParagraphs + 1);
+    EXPECT_EQ(doc.PlainText().substr(doc.PlainText().size() - kRtfTooLongNotice.size() - 3),
+              "p\n" + std::string(kRtfTooLongNotice) + "\n");
+}
+
+// Reads 3000 random mutations of a document; each must stay consistent.
+void ReadMutations(const std::string& base, unsigned seed) {
+    std::mt19937 rng(seed);
     const std::string alphabet = "{}\\'*0123456789abcdefuxbinpar -;\"";
     for (int round = 0; round < 3000; ++round) {
         std::string s = base;
@@ -685,6 +821,25 @@ TEST(RtfHostileMutations, MutatedDocumentsStayConsistent) {
             return;
         }
     }
+}
+
+TEST(RtfHostileMutations, MutatedDocumentsStayConsistent) {
+    const std::string base =
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0 Tahoma;}}{\\colortbl;\\red255\\green0\\blue0;}"
+        "\\pard\\qc\\b\\fs40\\cf1 Title\\par\\pard\\plain Text with {\\field{\\*\\fldinst HYPERLINK "
+        "\"http://a.b/\"}{\\fldrslt link}} and \\u8364? and caf\\'e9 www.x.com\\line next\\tab x\\par"
+        "{\\pict\\pngblip\\picwgoal200\\pichgoal200 " + Hex(kPng) + "}{\\pict\\jpegblip\\bin22 " +
+        kJpegStart + "}\\par end}";
+    ReadMutations(base, 12345);
+}
+
+TEST(RtfHostileMutations, MutatedListsFieldsAndDrawingsStayConsistent) {
+    const std::string base =
+        kLists + "\\pard\\ls2 a\\par\\ilvl1 b{\\field{\\*\\fldinst SYMBOL 97 \\\\f \"Symbol\"}{\\fldrslt x}}\\par"
+                 "{\\listtext\\plain \\u61623\\'3f\\tab}\\pard\\ls1 c{\\field{\\*\\fldinst EQ \\o\\ad(\\s\\up 9(r),b)}"
+                 "{\\fldrslt }}\\par{\\shp{\\sp{\\sn f}{\\sv 0}}}{\\*\\do\\dptxbx{\\dptxbxtext box\\par}}"
+                 "\\trowd\\cellx1000\\pard\\intbl\\ls2 d\\cell\\row\\pard end}";
+    ReadMutations(base, 54321);
 }
 
 }  // namespace
