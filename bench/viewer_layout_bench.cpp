@@ -18,6 +18,7 @@
 //                 results come), a line of text before and after it
 //   tables10      ten such tables one after another (200,000 cells)
 //   table300      a table of 300 rows of 10 cells
+//   textcells     a table of 200 rows of 4 cells of 2,000 bytes of prose
 //   empty         32 MiB of "\par " alone (about 6.7 million paragraphs)
 //   empty200k     200,000 empty paragraphs
 //   prose         32 MiB of paragraphs of 60 letters (about 500,000)
@@ -50,7 +51,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kMessages[] = {"table", "tables10", "table300", "empty", "empty200k", "prose"};
+const char* const kMessages[] = {"table", "tables10", "table300", "textcells", "empty", "empty200k", "prose"};
 
 // A table of draw results: a row of headings, then a row a draw (its
 // number, its date and the numbers drawn), every cell boxed.
@@ -79,6 +80,17 @@ std::string Message(const std::string& name) {
         const bool big = name == "table";
         return head + "Results of the last draws\\par " + Table(big ? 1000 : 300, big ? 20 : 10, 1) +
                "\\pard Good luck with the next draw.\\par }";
+    }
+    if (name == "textcells") {
+        std::string prose;
+        while (prose.size() < 2000) prose += "the numbers drawn this week were kept in the table ";
+        std::string rtf = head + "Notes\\par ";
+        for (int r = 0; r < 200; ++r) {
+            rtf += "\\trowd\\cellx2200\\cellx4400\\cellx6600\\cellx8800\\pard\\intbl ";
+            for (int k = 0; k < 4; ++k) rtf += prose + "\\cell ";
+            rtf += "\\row\r\n";
+        }
+        return rtf + "\\pard The end.\\par }";
     }
     if (name == "tables10") {
         std::string rtf = head;

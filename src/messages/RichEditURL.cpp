@@ -225,9 +225,10 @@ constexpr std::uint32_t kMaxRowText = 32768;
 // their widths), whenever anything in it changes. A table is therefore built
 // as a stack of tables of a few rows each, its bands, one right under the
 // other and each added and laid out at once: a band holds rows up to about
-// this many cells or paragraphs (and at least one row).
+// this many cells, paragraphs or bytes of text (and at least one row).
 constexpr std::size_t kBandCells = 240;
 constexpr std::size_t kBandParagraphs = 480;
+constexpr std::size_t kBandText = 16384;
 
 std::size_t ColumnsOf(const RtfTable& table) {
     std::size_t columns = 1;
@@ -411,7 +412,9 @@ public:
         }
         for (std::size_t t = 0; t < doc_.tables.size(); ++t) {
             tableFits_.push_back(whole[t] && TableFits(doc_.tables[t], rows[t]));
-            rowParagraphs_.push_back(tableFits_.back() ? std::move(rows[t].paragraphs) : std::vector<std::uint32_t>());
+            if (!tableFits_.back()) rows[t] = TableRows();
+            rowParagraphs_.push_back(std::move(rows[t].paragraphs));
+            rowText_.push_back(std::move(rows[t].text));
         }
     }
     // True when every paragraph is in, and every row of the table they end
@@ -626,6 +629,7 @@ private:
     void NextBand() {
         const RtfTable& rtf = doc_.tables[std::size_t(tableIndex_)];
         const std::vector<std::uint32_t>& paragraphs = rowParagraphs_[std::size_t(tableIndex_)];
+        const std::vector<std::uint32_t>& text = rowText_[std::size_t(tableIndex_)];
         if (table_) {
             c_ = table_->lastCursorPosition();
             c_.movePosition(QTextCursor::NextBlock);
@@ -635,12 +639,13 @@ private:
         }
         const std::size_t columns = std::size_t(tableFormat_.columnWidthConstraints().size());
         bandFirst_ = bandEnd_;
-        std::size_t cells = columns, count = paragraphs[std::size_t(bandFirst_)];
+        std::size_t cells = columns, count = paragraphs[std::size_t(bandFirst_)], bytes = text[std::size_t(bandFirst_)];
         int end = bandFirst_ + 1;
         while (std::size_t(end) < rtf.rows.size() && cells + columns <= kBandCells &&
-               count + paragraphs[std::size_t(end)] <= kBandParagraphs) {
+               count + paragraphs[std::size_t(end)] <= kBandParagraphs && bytes + text[std::size_t(end)] <= kBandText) {
             cells += columns;
             count += paragraphs[std::size_t(end)];
+            bytes += text[std::size_t(end)];
             ++end;
         }
         bandEnd_ = end;
@@ -663,7 +668,8 @@ private:
     std::vector<QStringList> families_;
     std::vector<QFont::StyleHint> hints_;
     std::vector<bool> tableFits_;
-    std::vector<std::vector<std::uint32_t>> rowParagraphs_;  // paragraphs of each row of each table built as one
+    // The paragraphs and bytes of text of each row of each table built as one.
+    std::vector<std::vector<std::uint32_t>> rowParagraphs_, rowText_;
     QTextTable* table_ = nullptr;  // the band being filled
     std::int32_t tableIndex_ = -1;  // its table
     QTextTableFormat tableFormat_;
