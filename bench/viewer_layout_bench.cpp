@@ -9,11 +9,13 @@
 // Each message runs in a process of its own, so that the peak of one does
 // not hide that of the next:
 //
-//   viewer_layout_bench [--limit SECONDS] [--show-turns MS] [message...]
+//   viewer_layout_bench [--limit SECONDS] [--show-turns MS] [--resize] [message...]
 //
 // runs the named messages (all when none are named), each in a child
 // process, and prints a line per message (and, with --show-turns, each
-// turn of the event loop longer than MS milliseconds). The messages are generated here:
+// turn of the event loop longer than MS milliseconds; with --resize, the
+// longest turn while the message is laid out again after the window was
+// made 100 pixels wider once it was laid out). The messages are generated here:
 //   table         a table of 1,000 rows of 20 cells with borders (as draw
 //                 results come), a line of text before and after it
 //   tables10      ten such tables one after another (200,000 cells)
@@ -121,7 +123,7 @@ long StatusKiB(const char* key) {
 
 // Opens the viewer on one message and turns the event loop until its
 // layout has stopped growing; prints the figures.
-int RunOne(const std::string& name, double limitSeconds, double showTurns) {
+int RunOne(const std::string& name, double limitSeconds, double showTurns, bool resize) {
     quilo::test::TestPlatform platform;
     const std::string folder = platform.Root() + "one/";
     fs::create_directories(folder);
@@ -174,11 +176,34 @@ int RunOne(const std::string& name, double limitSeconds, double showTurns) {
         }
         if (ms < 1) QThread::usleep(500);
     }
+    // Made wider once laid out, the text area is laid out again: the longest
+    // turn until that layout has stopped changing.
+    const double laidOut = done ? lastGrowth : double(clock.elapsed());
+    double resizeWorst = -1;
+    if (done && resize) {
+        // The window system's resize event is handled in a turn of its
+        // own: the resize (sent at once to a shown window) is one.
+        QElapsedTimer turn;
+        turn.start();
+        form.resize(form.width() + 100, form.height());
+        resizeWorst = double(turn.nsecsElapsed()) / 1e6;
+        lastGrowth = double(clock.nsecsElapsed()) / 1e6;
+        for (;;) {
+            QElapsedTimer turn;
+            turn.start();
+            QApplication::processEvents(QEventLoop::AllEvents);
+            const double ms = double(turn.nsecsElapsed()) / 1e6;
+            resizeWorst = std::max(resizeWorst, ms);
+            if (double(clock.nsecsElapsed()) / 1e6 - lastGrowth > 2000) break;
+            if (ms < 1) QThread::usleep(500);
+        }
+    }
     const long peak = StatusKiB("VmHWM:");
     std::printf("%-10s open_ms %8.1f  worst_turn_ms %8.1f  laid_out_ms %9.1f%s  height_px %10.0f  "
                 "idle_mb %6.1f  peak_mb %7.1f\n",
-                name.c_str(), openMs, worst, done ? lastGrowth : double(clock.elapsed()),
+                name.c_str(), openMs, worst, laidOut,
                 done ? "" : " (not laid out)", size.height(), double(idle) / 1024.0, double(peak) / 1024.0);
+    if (resizeWorst >= 0) std::printf("%-10s resized: worst_turn_ms %8.1f\n", name.c_str(), resizeWorst);
     std::fflush(stdout);
     return 0;
 }
@@ -188,12 +213,14 @@ int RunOne(const std::string& name, double limitSeconds, double showTurns) {
 int main(int argc, char** argv) {
     double limit = 60;
     double showTurns = 0;
+    bool resize = false;
     std::vector<std::string> names;
     bool child = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--limit") == 0 && i + 1 < argc) limit = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--show-turns") == 0 && i + 1 < argc) showTurns = std::atof(argv[++i]);
         else if (std::strcmp(argv[i], "--child") == 0) child = true;
+        else if (std::strcmp(argv[i], "--resize") == 0) resize = true;
         else names.emplace_back(argv[i]);
     }
     if (child && names.size() == 1) {
@@ -202,7 +229,7 @@ int main(int argc, char** argv) {
         char* qtArgv[] = {argv[0], nullptr};
         QApplication app(qtArgc, qtArgv);
         quilo::RegisterFonts();
-        return RunOne(names.front(), limit, showTurns);
+        return RunOne(names.front(), limit, showTurns, resize);
     }
     if (names.empty()) names.assign(std::begin(kMessages), std::end(kMessages));
     int status = 0;
@@ -211,7 +238,7 @@ int main(int argc, char** argv) {
         const pid_t pid = fork();
         if (pid == 0) {
             execl("/proc/self/exe", argv[0], "--child", "--limit", limitText.c_str(), "--show-turns",
-                  turnsText.c_str(), name.c_str(), static_cast<char*>(nullptr));
+                  turnsText.c_str(), resize ? "--resize" : "--child", name.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         int wstatus = 0;
