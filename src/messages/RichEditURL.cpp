@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTextObjectInterface>
 #include <QTextTable>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include <QTextImageFormat>
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "widgets/Widgets.h"
 
@@ -43,8 +46,10 @@ QString Utf8(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(
 const QChar kZeroWidthSpace(0x200B);
 
 // What goes into the text area at once when a message is shown, and in
-// each later step: whichever of the paragraphs and the time ends first.
+// each later step: whichever of the paragraphs (or, at once, the paragraphs
+// in table cells) and the time ends first.
 constexpr std::size_t kFirstParagraphs = 4000;
+constexpr std::size_t kFirstCells = 400;  // paragraphs in table cells, which take longer to lay out
 constexpr std::chrono::milliseconds kFirstBudget(150);
 constexpr std::size_t kStepParagraphs = 2000;
 constexpr std::chrono::milliseconds kStepBudget(25);
@@ -210,6 +215,20 @@ QTextOption::Tab TabOf(const RtfTab& tab) {
 // another: a grid that large is no table a reader could take in, and its
 // layout would keep the window waiting.
 constexpr long long kMaxTableCells = 20000;
+// So are tables with a row of more paragraphs or more bytes of text than
+// this: a row is laid out at once, with all its cells, every time anything
+// in its table changes.
+constexpr std::uint32_t kMaxRowParagraphs = 1000;
+constexpr std::uint32_t kMaxRowText = 32768;
+
+// Qt lays a table out whole, twice over (once to measure its cells, once at
+// their widths), whenever anything in it changes. A table is therefore built
+// as a stack of tables of a few rows each, its bands, one right under the
+// other and each added and laid out at once: a band holds rows up to about
+// this many cells, paragraphs or bytes of text (and at least one row).
+constexpr std::size_t kBandCells = 240;
+constexpr std::size_t kBandParagraphs = 480;
+constexpr std::size_t kBandText = 16384;
 
 std::size_t ColumnsOf(const RtfTable& table) {
     std::size_t columns = 1;
@@ -217,17 +236,23 @@ std::size_t ColumnsOf(const RtfTable& table) {
     return columns;
 }
 
-bool TableFits(const RtfTable& table) {
-    return !table.rows.empty() &&
-           (long long)table.rows.size() * (long long)ColumnsOf(table) <= kMaxTableCells;
+// How much each row of a table holds.
+struct TableRows {
+    std::vector<std::uint32_t> paragraphs;  // of each row
+    std::vector<std::uint32_t> text;        // bytes of text of each row (at most kMaxRowText + 1)
+};
+
+bool TableFits(const RtfTable& table, const TableRows& rows) {
+    if (table.rows.empty() || static_cast<long long>(table.rows.size() * ColumnsOf(table)) > kMaxTableCells)
+        return false;
+    for (std::size_t r = 0; r < table.rows.size(); ++r)
+        if (rows.paragraphs[r] > kMaxRowParagraphs || rows.text[r] > kMaxRowText) return false;
+    return true;
 }
 
-// Inserts a table with its columns' widths (those of its row of most
-// cells), its cells' borders, and rows of fewer cells ending in one cell
-// that spans the rest. The cursor is left in the first cell.
-QTextTable* InsertTable(QTextCursor& c, const RtfTable& rtf) {
-    const int rows = int(rtf.rows.size());
-    const int columns = int(ColumnsOf(rtf));
+// The format of a table's bands: its columns' widths (those of its row of
+// most cells), no border or spacing of its own (its cells have borders).
+QTextTableFormat TableFormatOf(const RtfTable& rtf) {
     const RtfTableRow* widest = &rtf.rows.front();
     for (const RtfTableRow& row : rtf.rows)
         if (row.cellRight.size() > widest->cellRight.size()) widest = &row;
@@ -243,17 +268,71 @@ QTextTable* InsertTable(QTextCursor& c, const RtfTable& rtf) {
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
     format.setCellPadding(4);
-    QTextTable* table = c.insertTable(rows, columns, format);
-    const QBrush ink(Qt::black);
-    for (int r = 0; r < rows; ++r) {
+    return format;
+}
+
+// The border sides of the cell of a row that covers a column (the last
+// cell of a row of fewer cells spans the rest).
+std::uint8_t BordersAt(const RtfTableRow& row, std::size_t column) {
+    if (row.borders.empty()) return 0;
+    return row.borders[std::min(column, row.borders.size() - 1)];
+}
+
+// Inserts rows [first, end) of a table as a table of their own, with the
+// cells' borders, and rows of fewer cells ending in one cell that spans the
+// rest. Where the band meets the band above or below, it looks as the rows
+// look in one table: a border on either side of the edge between two rows
+// is drawn once, and the space the edge takes is shared between the rows
+// (each band's edge cell takes half of it, and the band's margin gives back
+// what the table adds for its outer edge).
+QTextTable* InsertBand(QTextCursor& c, const RtfTable& rtf, QTextTableFormat format, int first, int end) {
+    const int columns = int(format.columnWidthConstraints().size());
+    const int rows = int(rtf.rows.size());
+    // The sides of each cell of the band, row by row.
+    std::vector<std::vector<std::uint8_t>> sides(std::size_t(end - first));
+    bool topEdge = false, bottomEdge = false;
+    for (int r = first; r < end; ++r) {
         const RtfTableRow& row = rtf.rows[std::size_t(r)];
-        for (int k = 0; k < int(row.borders.size()) && k < columns; ++k) {
-            const std::uint8_t sides = row.borders[std::size_t(k)];
-            if (sides == 0) continue;
-            QTextTableCell cell = table->cellAt(r, k);
+        std::vector<std::uint8_t>& cells = sides[std::size_t(r - first)];
+        cells.assign(std::min(row.borders.size(), std::size_t(columns)), 0);
+        for (std::size_t k = 0; k < cells.size(); ++k) {
+            cells[k] = row.borders[k];
+            // The edge with the row above the band takes the border of the
+            // cell above, and where that cell starts further left, that of
+            // the cell below its start; the same for the edge with the row
+            // below the band.
+            if (r == first && first > 0) {
+                const RtfTableRow& above = rtf.rows[std::size_t(r - 1)];
+                const std::size_t start = std::min(k, above.borders.size() - 1);
+                if (BordersAt(above, k) & kRtfBorderBottom) cells[k] |= kRtfBorderTop;
+                if (start != k && (BordersAt(row, start) & kRtfBorderTop)) cells[k] |= kRtfBorderTop;
+            }
+            if (r == end - 1 && end < rows) {
+                const RtfTableRow& below = rtf.rows[std::size_t(r + 1)];
+                const std::size_t start = std::min(k, below.borders.size() - 1);
+                if (BordersAt(below, k) & kRtfBorderTop) cells[k] |= kRtfBorderBottom;
+                if (start != k && (BordersAt(row, start) & kRtfBorderBottom)) cells[k] |= kRtfBorderBottom;
+            }
+            if (r == first) topEdge = topEdge || (cells[k] & kRtfBorderTop);
+            if (r == end - 1) bottomEdge = bottomEdge || (cells[k] & kRtfBorderBottom);
+        }
+    }
+    // A band's outer edge of borders adds a pixel (half the 1-pixel border,
+    // rounded up) above or below its rows.
+    if (first > 0 && topEdge) format.setTopMargin(-1);
+    if (end < rows && bottomEdge) format.setBottomMargin(-1);
+    QTextTable* table = c.insertTable(end - first, columns, format);
+    const QBrush ink(Qt::black);
+    for (int r = first; r < end; ++r) {
+        const RtfTableRow& row = rtf.rows[std::size_t(r)];
+        const std::vector<std::uint8_t>& cells = sides[std::size_t(r - first)];
+        for (int k = 0; k < int(cells.size()); ++k) {
+            const std::uint8_t set = cells[std::size_t(k)];
+            if (set == 0) continue;
+            QTextTableCell cell = table->cellAt(r - first, k);
             QTextTableCellFormat cf = cell.format().toTableCellFormat();
             auto side = [&](std::uint8_t bit, auto setWidth, auto setStyle, auto setBrush) {
-                if (!(sides & bit)) return;
+                if (!(set & bit)) return;
                 (cf.*setWidth)(1);
                 (cf.*setStyle)(QTextFrameFormat::BorderStyle_Solid);
                 (cf.*setBrush)(ink);
@@ -268,8 +347,8 @@ QTextTable* InsertTable(QTextCursor& c, const RtfTable& rtf) {
                  &QTextTableCellFormat::setBottomBorderStyle, &QTextTableCellFormat::setBottomBorderBrush);
             cell.setFormat(cf);
         }
-        const int cells = std::max(1, int(row.cellRight.size()));
-        if (cells < columns) table->mergeCells(r, cells - 1, 1, columns - cells + 1);
+        const int used = std::max(1, int(row.cellRight.size()));
+        if (used < columns) table->mergeCells(r - first, used - 1, 1, columns - used + 1);
     }
     return table;
 }
@@ -310,18 +389,77 @@ public:
             families_.push_back(QStringList{Utf8(doc_.fonts[i])});
             hints_.push_back(StyleHintOf(doc_.fontFamilies[i]));
         }
-        for (const RtfTable& table : doc_.tables) tableFits_.push_back(TableFits(table));
+        // What each row of each table holds, and whether the table is built
+        // as one.
+        std::vector<TableRows> rows(doc_.tables.size());
+        for (std::size_t t = 0; t < doc_.tables.size(); ++t) {
+            rows[t].paragraphs.assign(doc_.tables[t].rows.size(), 0);
+            rows[t].text.assign(doc_.tables[t].rows.size(), 0);
+        }
+        std::vector<bool> whole(doc_.tables.size(), true);  // every paragraph in a row and cell of its table
+        for (const RtfParagraph& para : doc_.paragraphs) {
+            if (para.table < 0) continue;
+            TableRows& table = rows[std::size_t(para.table)];
+            if (para.row >= table.paragraphs.size() ||
+                para.cell >= doc_.tables[std::size_t(para.table)].rows[para.row].cellRight.size()) {
+                whole[std::size_t(para.table)] = false;
+                continue;
+            }
+            ++table.paragraphs[para.row];
+            std::uint32_t& text = table.text[para.row];
+            for (std::uint32_t r = para.firstRun; r < para.firstRun + para.runCount && text <= kMaxRowText; ++r)
+                text += std::min<std::uint32_t>(doc_.runs[r].length, kMaxRowText + 1 - text);
+        }
+        for (std::size_t t = 0; t < doc_.tables.size(); ++t) {
+            tableFits_.push_back(whole[t] && TableFits(doc_.tables[t], rows[t]));
+            if (!tableFits_.back()) rows[t] = TableRows();
+            rowParagraphs_.push_back(std::move(rows[t].paragraphs));
+            rowText_.push_back(std::move(rows[t].text));
+        }
     }
-    bool Done() const { return next_ >= doc_.paragraphs.size(); }
-    // Adds paragraphs until all are in, maxParagraphs are added or the time
-    // is up (checked between paragraphs).
-    void Step(std::size_t maxParagraphs, std::chrono::milliseconds budget) {
-        const auto until = std::chrono::steady_clock::now() + budget;
+    // True when every paragraph is in, and every row of the table they end
+    // in.
+    bool Done() const { return next_ >= doc_.paragraphs.size() && !RowsLeft(); }
+    // Adds paragraphs (and the rows of a table none of its paragraphs are
+    // in) until all are in, maxParagraphs or maxCells (paragraphs in table
+    // cells) are added or the time is up. The time is checked between
+    // paragraphs, and a band of a table is added whole: it is laid out once
+    // it is in (when the text area is shown), and that time counts too.
+    void Step(std::size_t maxParagraphs, std::size_t maxCells, std::chrono::milliseconds budget) {
+        using Clock = std::chrono::steady_clock;
+        const auto until = Clock::now() + budget;
         QTextCursor edit(d_);
         edit.beginEditBlock();
-        for (std::size_t n = 0; !Done() && n < maxParagraphs; ++n) {
-            Paragraph(next_++);
-            if ((n & 15) == 15 && std::chrono::steady_clock::now() >= until) break;
+        std::size_t n = 0, cells = 0;
+        auto bandStart = Clock::now();
+        while (!Done()) {
+            if (!BandOpen()) {
+                // Something new begins: a paragraph, or a band of a table.
+                if (n >= maxParagraphs || cells >= maxCells) break;
+                const bool band = NextIsTable();
+                if (band || (n & 15) == 0) {
+                    const auto now = Clock::now();
+                    // A band is begun only when it ends within the time, as
+                    // far as the last one tells.
+                    if (n > 0 && (now >= until || (band && now + lastBand_ > until))) break;
+                    bandStart = now;
+                }
+            }
+            if (RowsLeft() && !BandOpen()) {
+                NextBand();
+            } else {
+                if (doc_.paragraphs[next_].table >= 0) ++cells;
+                Paragraph(next_++);
+            }
+            ++n;
+            if (table_ && !BandOpen()) {
+                // The band is complete: laid out now, before the next.
+                edit.endEditBlock();
+                const auto now = Clock::now();
+                lastBand_ = now - bandStart;
+                if (now >= until) return;
+                edit.beginEditBlock();
+            }
         }
         edit.endEditBlock();
     }
@@ -357,22 +495,20 @@ private:
         }
         const bool inTable = para.table >= 0 && tableFits_[std::size_t(para.table)];
         if (inTable) {
-            if (para.table != tableIndex_) {
-                table_ = InsertTable(c_, doc_.tables[std::size_t(para.table)]);
-                tableIndex_ = para.table;
-                lastRow_ = lastCell_ = -1;
-            }
+            if (para.table != tableIndex_) BeginTable(para.table);
             const int row = int(para.row), cell = int(para.cell);
+            while (row >= bandEnd_) NextBand();
             if (row == lastRow_ && cell == lastCell_) {
                 c_.insertBlock(block, QTextCharFormat());
             } else {
-                c_ = table_->cellAt(row, cell).firstCursorPosition();
+                c_ = table_->cellAt(row - bandFirst_, cell).firstCursorPosition();
                 c_.setBlockFormat(block);
                 lastRow_ = row;
                 lastCell_ = cell;
             }
         } else if (table_) {
             // The block after the table.
+            while (RowsLeft()) NextBand();
             c_ = table_->lastCursorPosition();
             c_.movePosition(QTextCursor::NextBlock);
             c_.setBlockFormat(block);
@@ -459,6 +595,69 @@ private:
         }
     }
 
+    // The rows of the table being built that its bands do not hold yet.
+    bool RowsLeft() const {
+        return table_ && std::size_t(bandEnd_) < doc_.tables[std::size_t(tableIndex_)].rows.size();
+    }
+    // True when what comes next goes into a table: a row no paragraph is
+    // in, or a paragraph of a table built as one.
+    bool NextIsTable() const {
+        if (RowsLeft()) return true;
+        if (next_ >= doc_.paragraphs.size()) return false;
+        const std::int32_t t = doc_.paragraphs[next_].table;
+        return t >= 0 && tableFits_[std::size_t(t)];
+    }
+    // True while the next paragraph goes into the band being filled.
+    bool BandOpen() const {
+        if (!table_ || next_ >= doc_.paragraphs.size()) return false;
+        const RtfParagraph& next = doc_.paragraphs[next_];
+        return next.table == tableIndex_ && int(next.row) < bandEnd_;
+    }
+    // The first band of a table goes where the cursor is.
+    void BeginTable(std::int32_t t) {
+        tableIndex_ = t;
+        tableFormat_ = TableFormatOf(doc_.tables[std::size_t(t)]);
+        // The block the table is put in; the one after the table takes its
+        // format.
+        afterTable_ = c_.blockFormat();
+        bandFirst_ = bandEnd_ = 0;
+        table_ = nullptr;
+        NextBand();
+    }
+    // The next rows of the table being built go in a band of their own,
+    // right under the last (the empty block between them takes no room).
+    void NextBand() {
+        const RtfTable& rtf = doc_.tables[std::size_t(tableIndex_)];
+        const std::vector<std::uint32_t>& paragraphs = rowParagraphs_[std::size_t(tableIndex_)];
+        const std::vector<std::uint32_t>& text = rowText_[std::size_t(tableIndex_)];
+        if (table_) {
+            c_ = table_->lastCursorPosition();
+            c_.movePosition(QTextCursor::NextBlock);
+            QTextBlockFormat joint;
+            joint.setProperty(kTableJoint, true);
+            c_.setBlockFormat(joint);
+        }
+        const std::size_t columns = std::size_t(tableFormat_.columnWidthConstraints().size());
+        bandFirst_ = bandEnd_;
+        std::size_t cells = columns, count = paragraphs[std::size_t(bandFirst_)], bytes = text[std::size_t(bandFirst_)];
+        int end = bandFirst_ + 1;
+        while (std::size_t(end) < rtf.rows.size() && cells + columns <= kBandCells &&
+               count + paragraphs[std::size_t(end)] <= kBandParagraphs && bytes + text[std::size_t(end)] <= kBandText) {
+            cells += columns;
+            count += paragraphs[std::size_t(end)];
+            bytes += text[std::size_t(end)];
+            ++end;
+        }
+        bandEnd_ = end;
+        table_ = InsertBand(c_, rtf, tableFormat_, bandFirst_, bandEnd_);
+        // The block after the band has the format of the one the table was
+        // put in, as it has after a table built at once.
+        QTextCursor after = table_->lastCursorPosition();
+        after.movePosition(QTextCursor::NextBlock);
+        after.setBlockFormat(afterTable_);
+        lastRow_ = lastCell_ = -1;
+    }
+
     const RtfDocument doc_;
     QTextDocument* d_;
     QTextCursor c_;
@@ -469,9 +668,15 @@ private:
     std::vector<QStringList> families_;
     std::vector<QFont::StyleHint> hints_;
     std::vector<bool> tableFits_;
-    QTextTable* table_ = nullptr;  // the table being filled
-    std::int32_t tableIndex_ = -1;
+    // The paragraphs and bytes of text of each row of each table built as one.
+    std::vector<std::vector<std::uint32_t>> rowParagraphs_, rowText_;
+    QTextTable* table_ = nullptr;  // the band being filled
+    std::int32_t tableIndex_ = -1;  // its table
+    QTextTableFormat tableFormat_;
+    QTextBlockFormat afterTable_;
+    int bandFirst_ = 0, bandEnd_ = 0;  // the band's rows
     int lastRow_ = -1, lastCell_ = -1;
+    std::chrono::steady_clock::duration lastBand_{};  // how long the last band took to add and lay out
     std::size_t next_ = 0;  // the next paragraph to add
 };
 
@@ -488,7 +693,8 @@ void TRichEditURL::ShowDocument(RtfDocument doc) {
     d->setDefaultTextOption(option);
 
     builder_ = std::make_unique<DocumentBuilder>(std::move(doc), d, std::max<qreal>(1.0, devicePixelRatioF()));
-    builder_->Step(kFirstParagraphs, kFirstBudget);
+    builder_->Step(kFirstParagraphs, kFirstCells, kFirstBudget);
+    builtHeight_ = 0;
     moveCursor(QTextCursor::Start);
     if (builder_->Done()) builder_.reset();
     else buildTimer_->start();
@@ -503,19 +709,39 @@ void TRichEditURL::StopLoading() {
 
 void TRichEditURL::BuildStep() {
     if (!builder_) return;
-    builder_->Step(kStepParagraphs, kStepBudget);
+    // What a step adds goes at the end of the document. Qt repaints the whole
+    // text area after each change to a table (or a block between tables), so
+    // the layout's signals wait while the step adds, and the text area is
+    // repainted only when the end of the document was in view; the scroll
+    // bars are told the new size.
+    QAbstractTextDocumentLayout* layout = document()->documentLayout();
+    const bool endInView =
+        builtHeight_ - document()->documentMargin() <= verticalScrollBar()->value() + viewport()->height();
+    {
+        const QSignalBlocker quiet(layout);
+        builder_->Step(kStepParagraphs, std::numeric_limits<std::size_t>::max(), kStepBudget);
+    }
+    // The step laid out what it added (when the text area is shown): the
+    // size is known without more layout.
+    const QSizeF size = layout->documentSize();
+    builtHeight_ = size.height();
+    if (endInView) viewport()->update();
+    emit layout->documentSizeChanged(size);
     if (builder_->Done()) StopLoading();
 }
 
 QMimeData* TRichEditURL::createMimeDataFromSelection() const {
-    // The break opportunities put into long words and the blocks a long
-    // paragraph was cut into are no part of the text.
+    // The break opportunities put into long words, the blocks a long
+    // paragraph was cut into and the blocks between the bands of a table
+    // are no part of the text.
     const QTextCursor selection = textCursor();
     const int start = selection.selectionStart();
     const int end = selection.selectionEnd();
     QString text;
     for (QTextBlock b = document()->findBlock(start); b.isValid() && b.position() <= end; b = b.next()) {
-        if (b.position() > start && !b.blockFormat().boolProperty(kContinuedBlock)) text += u'\n';
+        const QTextBlockFormat format = b.blockFormat();
+        if (b.position() > start && !format.boolProperty(kContinuedBlock) && !format.boolProperty(kTableJoint))
+            text += u'\n';
         const int from = std::max(start, b.position()) - b.position();
         const int to = std::min(end, b.position() + b.length() - 1) - b.position();
         if (to > from) text += b.text().sliced(from, to - from);

@@ -10,8 +10,9 @@
 // framed placeholder of their size.
 //
 // A word longer than a line breaks anywhere near the line's end, as in a
-// rich edit control, and very long paragraphs are laid out piece by piece
-// after the message is shown, so that no message keeps the window waiting.
+// rich edit control, and very long paragraphs and large tables are laid out
+// piece by piece after the message is shown, so that no message keeps the
+// window waiting.
 #pragma once
 
 #include <QTextBrowser>
@@ -36,6 +37,10 @@ inline constexpr int kPlaceholderHeight = QTextFormat::UserProperty + 2;
 // Set on a block that goes on with the paragraph of the block before: a
 // paragraph too long to lay out at once is cut into several blocks.
 inline constexpr int kContinuedBlock = QTextFormat::UserProperty + 3;
+// Set on the empty block between two parts of one table: a table too large
+// to lay out at once is built as several tables of a few rows each, one
+// right under the other (the block between them takes no room).
+inline constexpr int kTableJoint = QTextFormat::UserProperty + 4;
 
 class TRichEditURL : public QTextBrowser {
     Q_OBJECT
@@ -82,6 +87,7 @@ private:
     QFont defaultFont_;
     std::unique_ptr<DocumentBuilder> builder_;  // the document being added
     QTimer* buildTimer_;
+    qreal builtHeight_ = 0;  // the document's height after the last step
 };
 
 }  // namespace quilo

@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTest>
@@ -694,6 +695,195 @@ TEST_F(ViewAlertLoadingTest, TheNoMessageDisplayGetsNothingOfIt) {
     QTest::qWait(300);
     EXPECT_FALSE(ui()->rtfEdit->Loading());
     EXPECT_EQ(Text().trimmed(), QStringLiteral("No Saved Messages Found."));
+}
+
+// A table of draw results too large to lay out at once is shown as a stack
+// of tables of a few rows each (its bands): the first rows at once, the rest
+// while the window answers. Together the bands hold the whole table and look
+// as one table; what is still to come never lands in another message, and
+// the viewer can be closed at any time.
+class ViewAlertTableLoadingTest : public ViewAlertTest {
+protected:
+    static constexpr int kRows = 300;
+    static constexpr int kCells = 10;
+    // A table of boxed cells, a line before it and one after it.
+    static std::string TableRtf(const std::function<std::string(int, int)>& cell) {
+        std::string row = "\\trowd";
+        for (int k = 1; k <= kCells; ++k)
+            row += "\\clbrdrt\\brdrs\\clbrdrl\\brdrs\\clbrdrb\\brdrs\\clbrdrr\\brdrs\\cellx" + std::to_string(k * 750);
+        std::string rtf = "{\\rtf1 Draws\\par";
+        for (int r = 0; r < kRows; ++r) {
+            rtf += row + "\\pard\\intbl ";
+            for (int k = 0; k < kCells; ++k) rtf += cell(r, k) + "\\cell ";
+            rtf += "\\row";
+        }
+        return rtf + "\\pard The end.\\par}";
+    }
+    static std::string CellText(int r, int k) { return std::to_string(r) + "." + std::to_string(k); }
+    void SetUp() override {
+        ViewAlertTest::SetUp();
+        Add("small.rtf", 2012, 3, 15, "{\\rtf1 The small message}");
+        Add("table.rtf", 2012, 3, 16, TableRtf(CellText));
+        // Opened without showing it, so that no event turns before the
+        // first look.
+        form = std::make_unique<TViewAlertForm>(nullptr);
+        form->Open(folder);
+    }
+    // The tables of the document, top to bottom.
+    std::vector<QTextTable*> Tables() const {
+        std::vector<QTextTable*> tables;
+        for (QTextFrame* frame : ui()->rtfEdit->document()->rootFrame()->childFrames())
+            if (auto* t = qobject_cast<QTextTable*>(frame)) tables.push_back(t);
+        return tables;
+    }
+    static QString TextOf(QTextTable* table, int r, int k) {
+        const QTextTableCell cell = table->cellAt(r, k);
+        QTextCursor sel = cell.firstCursorPosition();
+        sel.setPosition(cell.lastCursorPosition().position(), QTextCursor::KeepAnchor);
+        return sel.selection().toPlainText();
+    }
+};
+
+TEST_F(ViewAlertTableLoadingTest, TheWholeTableEndsUpShownAsOneTable) {
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTextDocument* doc = edit->document();
+    // The first rows are there at once, and the rest is still to come.
+    EXPECT_TRUE(edit->Loading());
+    ASSERT_FALSE(Tables().empty());
+    EXPECT_EQ(TextOf(Tables().front(), 0, 0), QStringLiteral("0.0"));
+    form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!edit->Loading(), 120000);
+
+    const std::vector<QTextTable*> tables = Tables();
+    ASSERT_GT(tables.size(), 1u);
+    // Every row and cell, in order, with the columns' widths and borders.
+    int row = 0, wrong = 0;
+    for (QTextTable* table : tables) {
+        EXPECT_EQ(table->columns(), kCells);
+        EXPECT_EQ(table->format().columnWidthConstraints(), tables.front()->format().columnWidthConstraints());
+        for (int r = 0; r < table->rows(); ++r, ++row) {
+            for (int k = 0; k < kCells; ++k) {
+                if (TextOf(table, r, k).toStdString() != CellText(row, k)) ++wrong;
+                const QTextTableCellFormat f = table->cellAt(r, k).format().toTableCellFormat();
+                if (f.topBorder() != 1 || f.bottomBorder() != 1 || f.leftBorder() != 1 || f.rightBorder() != 1) ++wrong;
+            }
+        }
+    }
+    EXPECT_EQ(row, kRows);
+    EXPECT_EQ(wrong, 0);
+    QTextTable* last = tables.back();
+    EXPECT_EQ(TextOf(last, last->rows() - 1, kCells - 1), QStringLiteral("299.9"));
+    // The rows follow one another at one pitch, across the joins of the
+    // bands as within a band.
+    QAbstractTextDocumentLayout* layout = doc->documentLayout();
+    std::vector<qreal> tops;
+    for (QTextTable* table : tables)
+        for (int r = 0; r < table->rows(); ++r)
+            tops.push_back(layout->blockBoundingRect(table->cellAt(r, 0).firstCursorPosition().block()).top());
+    const qreal pitch = tops[1] - tops[0];
+    EXPECT_GT(pitch, 10);
+    for (std::size_t i = 1; i + 1 < tops.size(); ++i) EXPECT_EQ(tops[i + 1] - tops[i], pitch) << "row " << i;
+    // The text after the table follows it; copied, the text is the
+    // message's own.
+    EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("The end."));
+    EXPECT_GT(layout->blockBoundingRect(doc->lastBlock()).top(), tops.back());
+    QString expected = QStringLiteral("Draws");
+    for (int r = 0; r < kRows; ++r)
+        for (int k = 0; k < kCells; ++k) expected += u'\n' + QString::fromStdString(CellText(r, k));
+    expected += QStringLiteral("\nThe end.");
+    edit->selectAll();
+    edit->copy();
+    EXPECT_TRUE(QGuiApplication::clipboard()->text() == expected);
+}
+
+TEST_F(ViewAlertTableLoadingTest, WhereTwoBandsMeetTheRowsLookAsWithinOne) {
+    // Every cell alike, so that any two runs of rows look the same.
+    Add("table.rtf", 2012, 3, 16, TableRtf([](int, int) { return std::string("7"); }));
+    Open(folder);
+    TRichEditURL* edit = ui()->rtfEdit;
+    QTRY_VERIFY_WITH_TIMEOUT(!edit->Loading(), 120000);
+    const std::vector<QTextTable*> tables = Tables();
+    ASSERT_GT(tables.size(), 1u);
+    const int rows = tables.front()->rows();
+    ASSERT_GE(rows, 8);
+    QAbstractTextDocumentLayout* layout = edit->document()->documentLayout();
+    auto rowTop = [&](QTextTable* table, int r) {
+        return layout->blockBoundingRect(table->cellAt(r, 0).firstCursorPosition().block()).top();
+    };
+    // Three rows down from the top of a row, drawn where they are in view.
+    auto strip = [&](qreal top) {
+        const qreal pitch = rowTop(tables.front(), 1) - rowTop(tables.front(), 0);
+        edit->verticalScrollBar()->setValue(int(top) - 40);
+        QApplication::processEvents();
+        const int y = int(top) - edit->verticalScrollBar()->value() - 8;
+        return edit->viewport()->grab(QRect(0, y, edit->viewport()->width(), int(3 * pitch))).toImage();
+    };
+    // The last row of the first band and the first two of the second,
+    // against three rows in the middle of the first band.
+    const QImage join = strip(rowTop(tables.front(), rows - 1));
+    const QImage inside = strip(rowTop(tables.front(), rows / 2 - 1));
+    ASSERT_FALSE(join.isNull());
+    EXPECT_TRUE(join == inside);
+}
+
+TEST_F(ViewAlertTableLoadingTest, SteppingAwayStopsTheRestOfTheTable) {
+    form->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(ui()->rtfEdit->Loading());
+    ui()->btnPrev->click();
+    QTest::qWait(300);
+    EXPECT_FALSE(ui()->rtfEdit->Loading());
+    EXPECT_EQ(Text(), QStringLiteral("The small message"));
+    EXPECT_TRUE(Tables().empty());
+}
+
+TEST_F(ViewAlertTableLoadingTest, ClosingTheViewerWhileTheTableIsAddedIsSafe) {
+    form->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(ui()->rtfEdit->Loading());
+    // Closed, the window keeps what it had; destroyed, nothing of it is
+    // touched again (the steps still to come went with it).
+    form->close();
+    QApplication::processEvents();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(Tables().empty());
+    QPointer<TRichEditURL> edit = ui()->rtfEdit;
+    form.reset();
+    EXPECT_TRUE(edit.isNull());
+    QTest::qWait(300);
+    // A viewer opened afterwards shows the table from its beginning.
+    Open(folder);
+    ASSERT_FALSE(Tables().empty());
+    EXPECT_EQ(TextOf(Tables().front(), 0, 0), QStringLiteral("0.0"));
+}
+
+TEST_F(ViewAlertTest, ATableWithARowTooHeavyToLayOutAtOnceIsShownAsItsParagraphs) {
+    // A row is laid out at once with its whole table band: a row of more
+    // text or more paragraphs than that is given as paragraphs.
+    struct Case {
+        const char* name;
+        std::string cell;
+        int blocks;  // of the row's cell
+    };
+    std::string words, paragraphs;
+    for (int i = 0; i < 8000; ++i) words += "word ";
+    for (int i = 0; i < 1100; ++i) paragraphs += "p\\par ";
+    const Case cases[] = {{"40,000 bytes of text", words, 3}, {"1,101 paragraphs", paragraphs, 1101}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        Add("heavy.rtf", 2012, 3, 15,
+            "{\\rtf1 Before\\par\\trowd\\cellx2000\\cellx4000\\pard\\intbl small\\cell " + c.cell +
+                "\\cell\\row\\pard After}");
+        Open(folder);
+        QTRY_VERIFY_WITH_TIMEOUT(!ui()->rtfEdit->Loading(), 120000);
+        QTextDocument* doc = ui()->rtfEdit->document();
+        EXPECT_TRUE(doc->rootFrame()->childFrames().isEmpty());
+        EXPECT_EQ(doc->firstBlock().next().text(), QStringLiteral("small"));
+        EXPECT_EQ(doc->lastBlock().text(), QStringLiteral("After"));
+        EXPECT_EQ(doc->blockCount(), 1 + 1 + c.blocks + 1);
+    }
 }
 
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
