@@ -375,7 +375,12 @@ void TRichEditURL::setDefaultTextFont(const QFont& font) {
 
 TRichEditURL::~TRichEditURL() = default;
 
-void TRichEditURL::LoadRichText(const std::string& bytes) { ShowDocument(ReadRtf(bytes)); }
+unsigned TRichEditURL::LoadRichText(const std::string& bytes) {
+    RtfDocument doc = ReadRtf(bytes);
+    const unsigned issues = doc.issues;
+    ShowDocument(std::move(doc));
+    return issues;
+}
 
 // Builds a document's text area piece by piece: a message is shown as soon
 // as its first paragraphs are in, and the rest follows in steps between

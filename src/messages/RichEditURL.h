@@ -49,8 +49,9 @@ public:
     ~TRichEditURL() override;
 
     // Reads the bytes (rich text, or plain text when they are none) and
-    // shows them in place of what was shown.
-    void LoadRichText(const std::string& bytes);
+    // shows them in place of what was shown; gives the reader's RtfIssue
+    // bits.
+    unsigned LoadRichText(const std::string& bytes);
     // Shows a document read before. A long document shows its beginning at
     // once; the rest is added in steps while the event loop turns.
     void ShowDocument(RtfDocument doc);

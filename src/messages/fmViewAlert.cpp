@@ -123,7 +123,9 @@ void TViewAlertForm::ShowMessageAt() {
     if (list_.HasMessage()) {
         const std::string path = list_.CurrentPath();
         const SavedMessage message = SplitSavedMessage(Loadstring(path));
-        edit->LoadRichText(message.text);
+        // A message cut at the reader's limit says so in its last line;
+        // the log names the file.
+        if (edit->LoadRichText(message.text) & kRtfTooLong) LogStr("Message too long, shown in part: " + path);
         setWindowTitle(FromAnsi(MessageWindowTitle(path, list_.CurrentEntry()->day, message.title)));
         ui_->btnDelete->setToolTip(FromAnsi(DeleteHint(path)));
     } else {

@@ -886,6 +886,22 @@ TEST_F(ViewAlertTest, ATableWithARowTooHeavyToLayOutAtOnceIsShownAsItsParagraphs
     }
 }
 
+// A message past the reader's limit of paragraphs shows its beginning,
+// ends in the line that says the rest is left out, and the log names it.
+TEST_F(ViewAlertTest, AMessageTooLongToShowIsCutWithALineAndLogged) {
+    std::string rtf = "{\\rtf1 first";
+    for (std::size_t i = 0; i < kRtfMaxParagraphs + 10; ++i) rtf += "\\par ";
+    const std::string path = Add("long.rtf", 2012, 3, 15, rtf + "never shown}");
+    form = std::make_unique<TViewAlertForm>(nullptr);
+    form->Open(folder);
+    EXPECT_EQ(ui()->rtfEdit->document()->firstBlock().text(), QStringLiteral("first"));
+    EXPECT_NE(ReadFile(platform.Root() + "qv/quilo.log").find("Message too long, shown in part: " + path),
+              std::string::npos);
+    QTRY_VERIFY_WITH_TIMEOUT(!ui()->rtfEdit->Loading(), 120000);
+    EXPECT_EQ(ui()->rtfEdit->document()->lastBlock().text(), QString::fromUtf8(kRtfTooLongNotice));
+    EXPECT_FALSE(Text().contains(QStringLiteral("never shown")));
+}
+
 TEST_F(ViewAlertTest, TextThatIsNoRichTextIsShownAsItIs) {
     Add("plain.rtf", 2012, 3, 15, "Just plain words,\r\nno rich text \x93" "at all\x94.");
     Open(folder);
