@@ -11,7 +11,7 @@ namespace quilo {
 
 // What the first window needs and can be made ready on other cores while
 // the application object connects to the display: the font configuration
-// and the decoded backdrop. Made before the application object;
+// and the decoded backdrop and icons. Made before the application object;
 // ApplicationMade() right after it, before any font is touched.
 class StartupWarmUp {
 public:
