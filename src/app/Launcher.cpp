@@ -1,6 +1,7 @@
 // The launcher's run.
 #include "app/Launcher.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <exception>
@@ -25,7 +26,13 @@ StartupWarmUp::StartupWarmUp() {
                      QStringLiteral(":/images/arrow_left.png"), QStringLiteral(":/images/arrow_right.png")});
 }
 
-void StartupWarmUp::ApplicationMade() { fonts_.Wait(); }
+void StartupWarmUp::ApplicationMade() {
+    fonts_.Wait();
+    // The bridge asks for the session bus when it is made, once; made here,
+    // it has asked before the environment is given back.
+    QAccessible::isActive();
+    bus_.Restore();
+}
 
 void PrepareApplication() {
     RegisterFonts();

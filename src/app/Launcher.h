@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host/FontWarmUp.h"
+#include "platform/host/SessionBusLookup.h"
 
 namespace quilo {
 
@@ -17,10 +18,13 @@ class StartupWarmUp {
 public:
     // Before the application object: starts both.
     StartupWarmUp();
-    // Waits for the font configuration.
+    // Waits for the font configuration; sets up the screen reader's bridge
+    // (which the window's first label would) and gives the environment back
+    // (platform/host/SessionBusLookup.h).
     void ApplicationMade();
 
 private:
+    SessionBusLookup bus_;  // before the other threads start
     FontWarmUp fonts_;
 };
 
