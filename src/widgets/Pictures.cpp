@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -107,7 +108,15 @@ void PreloadPictures(const QStringList& paths) {
     for (Job& job : *jobs) futures.push_back(job.decoded.get_future());
     try {
         g_batches.push_back(std::async(std::launch::async, [jobs] {
-            for (Job& job : *jobs) job.decoded.set_value(DecodePng(job.data, job.size));
+            for (Job& job : *jobs) {
+                Decoded decoded;
+                try {
+                    decoded = DecodePng(job.data, job.size);
+                } catch (const std::bad_alloc&) {
+                    // Left empty: Picture() loads it as usual.
+                }
+                job.decoded.set_value(std::move(decoded));
+            }
         }));
     } catch (const std::system_error&) {
         return;  // no thread: Picture() loads them when they are needed
