@@ -14,9 +14,30 @@
 # this machine (QUILO_MAKER_HOST=127.0.0.1:9, as for a user who is offline);
 # CHECKS=off switches them off in the copy's quilo.ini.
 # Runs under Xvfb when there is no display. Uses the release build.
+# Without a session bus address (the default here) the run has no session
+# bus, as under a bare X server; SESSION_BUS=1 runs it inside a session bus of
+# its own (dbus-run-session) where the accessibility bus launcher runs, as in
+# a desktop session, so that the screen reader's bridge asks it at start.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$(pwd)
+BUS="none"
+if [[ "${SESSION_BUS:-0}" == 1 ]]; then
+  if [[ -z "${QUILO_BENCH_IN_BUS:-}" ]]; then
+    if command -v dbus-run-session >/dev/null; then
+      QUILO_BENCH_IN_BUS=1 exec dbus-run-session -- "$0" "$@" 2> >(grep -v -e 'fd limit' -e 'ctivat' -e 'SpiRegistry' >&2)
+    fi
+    echo "SESSION_BUS=1: dbus-run-session is not installed; running without a session bus" >&2
+  else
+    BUS="a session bus of its own"
+    if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
+        >/dev/null 2>&1; then
+      BUS+=", the accessibility bus launcher running"
+    else
+      BUS+=", no accessibility bus launcher"
+    fi
+  fi
+fi
 N=${N:-15}
 cmake --preset release >/dev/null
 cmake --build --preset release --target startup_probe_quilo startup_probe_baseline >/dev/null
@@ -77,7 +98,7 @@ done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", a / b}'; }
 bt=$(field shown_ms "$WORK/base.txt"); bp=$(field painted_ms "$WORK/base.txt")
 bm=$(field rss_kib "$WORK/base.txt")
-echo "rounds: $N"
+echo "rounds: $N; session bus: $BUS"
 echo "floor:        exposed after $bt ms, first frame painted after $bp ms, idle RSS $bm KiB"
 for k in first later; do
   qt=$(field shown_ms "$WORK/$k.txt"); qp=$(field painted_ms "$WORK/$k.txt")

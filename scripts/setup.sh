@@ -25,6 +25,9 @@ PACKAGES=(
   # Sans as the fallback face and DejaVu Sans Mono as the fixed-pitch face of
   # the text viewer
   fonts-wine fonts-dejavu-core fontconfig
+  # the start-up benchmark's desktop-like runs (bench/startup.sh SESSION_BUS=1):
+  # a session bus of their own with the accessibility bus launcher on it
+  dbus-daemon dbus-bin at-spi2-core
   # the sample run without a display, and its screenshot
   xvfb xauth x11-utils xdotool imagemagick
   # the window manager the caption and frame checks run under

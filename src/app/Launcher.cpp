@@ -1,6 +1,7 @@
 // The launcher's run.
 #include "app/Launcher.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QPointer>
 #include <exception>
@@ -16,10 +17,22 @@
 namespace quilo {
 
 StartupWarmUp::StartupWarmUp() {
-    PreloadPicture(QStringLiteral(":/images/backdrop.png"));
+    // The pictures of the first window, in the order it takes them, on one
+    // thread: more threads only take the cores from the application object.
+    PreloadPictures({QStringLiteral(":/images/quilo.png"), QStringLiteral(":/images/backdrop.png"),
+                     QStringLiteral(":/images/panel1.png"),
+                     QStringLiteral(":/images/panel2.png"), QStringLiteral(":/images/panel3.png"),
+                     QStringLiteral(":/images/panel4.png"), QStringLiteral(":/images/panel5.png"),
+                     QStringLiteral(":/images/arrow_left.png"), QStringLiteral(":/images/arrow_right.png")});
 }
 
-void StartupWarmUp::ApplicationMade() { fonts_.Wait(); }
+void StartupWarmUp::ApplicationMade() {
+    fonts_.Wait();
+    // The bridge asks for the session bus when it is made, once; made here,
+    // it has asked before the environment is given back.
+    QAccessible::isActive();
+    bus_.Restore();
+}
 
 void PrepareApplication() {
     RegisterFonts();

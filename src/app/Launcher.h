@@ -6,21 +6,25 @@
 #include <string>
 
 #include "platform/host/FontWarmUp.h"
+#include "platform/host/SessionBusLookup.h"
 
 namespace quilo {
 
 // What the first window needs and can be made ready on other cores while
 // the application object connects to the display: the font configuration
-// and the decoded backdrop. Made before the application object;
+// and the decoded backdrop and icons. Made before the application object;
 // ApplicationMade() right after it, before any font is touched.
 class StartupWarmUp {
 public:
     // Before the application object: starts both.
     StartupWarmUp();
-    // Waits for the font configuration.
+    // Waits for the font configuration; sets up the screen reader's bridge
+    // (which the window's first label would) and gives the environment back
+    // (platform/host/SessionBusLookup.h).
     void ApplicationMade();
 
 private:
+    SessionBusLookup bus_;  // before the other threads start
     FontWarmUp fonts_;
 };
 

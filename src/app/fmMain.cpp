@@ -174,7 +174,7 @@ void TMainForm::ApplyLook() {
     // backdrop's lettering and the icons sharp.
     const qreal ratio = screen() ? screen()->devicePixelRatio() : 1.0;
     QIcon appIcon(Picture(QStringLiteral(":/images/quilo.png")));
-    appIcon.addPixmap(ScaledPicture(QStringLiteral(":/images/quilo.png"), 2.0));
+    if (ratio > 1.0) appIcon.addPixmap(ScaledPicture(QStringLiteral(":/images/quilo.png"), 2.0));
     setWindowIcon(appIcon);
 
     auto whiteText = [](QWidget* w) { SetTextColor(w, kWhite); };

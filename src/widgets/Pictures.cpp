@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <vector>
 
@@ -53,17 +54,28 @@ std::map<QString, std::future<Decoded>> g_preloads;
 // Preloads no longer wanted: kept until the program ends, so that dropping
 // one never waits for its decoding to finish.
 std::vector<std::future<Decoded>> g_unwanted;
+// The threads that decode several pictures, likewise kept until the end.
+std::vector<std::future<void>> g_batches;
+
+// A compiled-in picture's bytes, when it can be decoded ahead: a PNG stored
+// as it is. Read on the calling thread: the resource tree is not touched
+// from the other.
+bool ResourceBytes(const QString& path, const unsigned char** data, std::size_t* size) {
+    QResource resource(path);
+    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return false;
+    *data = resource.data();
+    *size = std::size_t(resource.size());
+    return *data != nullptr;
+}
 
 }  // namespace
 
 void PreloadPicture(const QString& path) {
     if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return;
     EnsureResources();
-    // Read on this thread: the resource tree is not touched from the other.
-    QResource resource(path);
-    if (!resource.isValid() || resource.compressionAlgorithm() != QResource::NoCompression) return;
-    const unsigned char* data = resource.data();
-    const std::size_t size = std::size_t(resource.size());
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    if (!ResourceBytes(path, &data, &size)) return;
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_preloads.count(path) != 0) return;
     try {
@@ -72,6 +84,44 @@ void PreloadPicture(const QString& path) {
     } catch (const std::system_error&) {
         // No thread: Picture() loads it when it is needed.
     }
+}
+
+void PreloadPictures(const QStringList& paths) {
+    if (QSysInfo::ByteOrder != QSysInfo::LittleEndian) return;
+    EnsureResources();
+    struct Job {
+        QString path;
+        const unsigned char* data;
+        std::size_t size;
+        std::promise<Decoded> decoded;
+    };
+    auto jobs = std::make_shared<std::vector<Job>>();
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const QString& path : paths) {
+        const unsigned char* data = nullptr;
+        std::size_t size = 0;
+        if (g_preloads.count(path) != 0 || !ResourceBytes(path, &data, &size)) continue;
+        jobs->push_back(Job{path, data, size, {}});
+    }
+    if (jobs->empty()) return;
+    std::vector<std::future<Decoded>> futures;
+    for (Job& job : *jobs) futures.push_back(job.decoded.get_future());
+    try {
+        g_batches.push_back(std::async(std::launch::async, [jobs] {
+            for (Job& job : *jobs) {
+                Decoded decoded;
+                try {
+                    decoded = DecodePng(job.data, job.size);
+                } catch (const std::bad_alloc&) {
+                    // Left empty: Picture() loads it as usual.
+                }
+                job.decoded.set_value(std::move(decoded));
+            }
+        }));
+    } catch (const std::system_error&) {
+        return;  // no thread: Picture() loads them when they are needed
+    }
+    for (std::size_t i = 0; i < futures.size(); ++i) g_preloads.emplace((*jobs)[i].path, std::move(futures[i]));
 }
 
 QPixmap ScaledPicture(const QString& path, qreal ratio) {

@@ -4,6 +4,7 @@
 
 #include <QPixmap>
 #include <QString>
+#include <QStringList>
 
 namespace quilo {
 
@@ -14,6 +15,12 @@ namespace quilo {
 // a resource, stored compressed, no thread to be had) is left for Picture()
 // to load as usual.
 void PreloadPicture(const QString& path);
+
+// The same for several small pictures, decoded one after the other on one
+// other thread (in the order given), so that a window's icons cost it
+// neither Qt's image reader (which looks through every image format plugin
+// the first time it reads) nor a thread each.
+void PreloadPictures(const QStringList& paths);
 
 // The picture at the path: the preloaded one (waiting for its decoding to
 // end; a preload is taken once), or else loaded here. GUI thread only.

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPointer>
 #include <QTextCursor>
@@ -192,7 +193,23 @@ void StyledPanel::paintEvent(QPaintEvent* event) {
         // A picture of twice the pixels on a screen scaled to 1.5 is
         // shrunk smoothly, not by dropping pixels.
         p.setRenderHint(QPainter::SmoothPixmapTransform);
-        p.drawPixmap(0, 0, picture_);
+        // The area to paint is the panel less the opaque controls on it
+        // (the action panels, the tip pane): many rectangles. Under such a
+        // clip the raster engine blends the picture span by span and hands
+        // the spans to its thread pool, and the first frame waits for those
+        // threads; under a clip of one rectangle it copies the picture's
+        // lines. So, unscaled, the picture is drawn rectangle by rectangle.
+        const QRegion area = p.paintEngine()->systemClip();
+        const QTransform toDevice = p.deviceTransform();
+        if (area.rectCount() > 1 && toDevice.type() <= QTransform::TxTranslate) {
+            const QTransform toPanel = toDevice.inverted();
+            for (const QRect& r : area) {
+                p.setClipRect(toPanel.mapRect(r));
+                p.drawPixmap(0, 0, picture_);
+            }
+        } else {
+            p.drawPixmap(0, 0, picture_);
+        }
     }
 }
 

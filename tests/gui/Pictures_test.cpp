@@ -3,6 +3,7 @@
 // at the 1x picture's size.
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QImage>
 #include <QPixmap>
 
@@ -58,6 +59,34 @@ TEST(ScaledPictures, AScaledScreenGetsTheLargerPictureAtTheSameSize) {
     }
     // A picture without a larger one comes at 1x.
     EXPECT_TRUE(ScaledPicture(QStringLiteral(":/images/none.png"), 2.0).isNull());
+}
+
+// Several pictures decoded ahead on one thread come out as Qt's own reader
+// gives them, each taken once; what cannot be decoded ahead (missing, not a
+// compiled-in picture) is left to load as usual.
+TEST(ScaledPictures, PicturesDecodedAheadTogetherAreTheOnesQtReads) {
+    // Every pixel; the colour space Qt's reader derives from a file's gamma
+    // chunks is not taken over (nothing draws with it).
+    auto argb = [](const QPixmap& p) {
+        QImage image = p.toImage().convertToFormat(QImage::Format_ARGB32);
+        image.setColorSpace(QColorSpace());
+        return image;
+    };
+    QStringList paths;
+    for (const char* name : kPictures) paths << Path(name);
+    paths << QStringLiteral(":/images/none.png") << QStringLiteral("/no/such/picture.png");
+    PreloadPictures(paths);
+    for (const char* name : kPictures) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(PicturePreloaded(Path(name)));
+        const QImage taken = argb(Picture(Path(name)));
+        EXPECT_FALSE(PicturePreloaded(Path(name)));
+        ASSERT_FALSE(taken.isNull());
+        EXPECT_EQ(taken, argb(QPixmap(Path(name))));
+    }
+    EXPECT_FALSE(PicturePreloaded(QStringLiteral(":/images/none.png")));
+    EXPECT_FALSE(PicturePreloaded(QStringLiteral("/no/such/picture.png")));
+    EXPECT_TRUE(Picture(QStringLiteral(":/images/none.png")).isNull());
 }
 
 }  // namespace
