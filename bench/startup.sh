@@ -44,13 +44,10 @@ cmake --build --preset release --target startup_probe_quilo startup_probe_baseli
 VERSION=$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$ROOT/build/release/CMakeCache.txt")
 
 WORK=$(mktemp -d)
-XVFB=""
-trap 'rm -rf "$WORK"; [[ -n "$XVFB" ]] && kill "$XVFB" 2>/dev/null || true' EXIT
+source "$ROOT/scripts/virtual-display.sh"
+trap 'stop_virtual_display; rm -rf "$WORK"' EXIT
 if [[ -z "${DISPLAY:-}" ]]; then
-  Xvfb :96 -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  XVFB=$!
-  export DISPLAY=:96
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+  start_virtual_display "$WORK" || { echo "no virtual display" >&2; exit 1; }
 fi
 
 BIN="$ROOT/build/release/bench"
