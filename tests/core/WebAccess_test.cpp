@@ -557,11 +557,13 @@ TEST_F(WebAccessTest, AResumeThatDoesNotFitTheFirstAnswerFails) {
 // the file. The hold comes with the first report, while the receive buffers
 // are still small (they grow to megabytes once reading is under way, and
 // would hold the whole file), so the server is held up at once; it gives up
-// after two or three of its half-second send timeouts.
+// after two or three of its half-second send timeouts. The site sends at
+// 4 MiB/s, so the file takes the better part of a second and the first
+// report comes long before its end however busy the machine.
 TEST_F(WebAccessTest, APauseLongerThanTheServersWriteTimeoutIsSurvived) {
     const std::string big = test::SampleBytes(3 * 1024 * 1024 + 123);
     platform_.WriteFile("site/exes/big.bin", big);
-    test::MakerSite site(folder_, Fault::None, std::chrono::milliseconds(500));
+    test::MakerSite site(folder_, Fault::None, std::chrono::milliseconds(500), 4 * 1024 * 1024);
     thttpAccess web(site.Host(), "", "");
     int calls = 0;
     std::uint32_t last = 0;

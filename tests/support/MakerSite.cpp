@@ -7,9 +7,11 @@
 
 namespace quilo::test {
 
-MakerSite::MakerSite(const std::string& folder, site::Fault fault, std::chrono::milliseconds writeTimeout)
+MakerSite::MakerSite(const std::string& folder, site::Fault fault, std::chrono::milliseconds writeTimeout,
+                     std::size_t bytesPerSecond)
     : server_(folder, fault) {
     server_.SetWriteTimeout(writeTimeout);
+    server_.SetRate(bytesPerSecond);
     if (!server_.Start(0)) throw std::runtime_error("local maker site: no free port on 127.0.0.1");
     char name[] = "/tmp/quilo-site-ca-XXXXXX";
     const int fd = mkstemp(name);

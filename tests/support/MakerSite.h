@@ -18,9 +18,11 @@ class MakerSite {
 public:
     // A write timeout above 0 becomes the server's send timeout
     // (MakerSiteServer::SetWriteTimeout): a client that stops reading is
-    // dropped.
+    // dropped. A rate above 0 holds plain answers to about that many bytes
+    // a second (MakerSiteServer::SetRate).
     explicit MakerSite(const std::string& folder, site::Fault fault = site::Fault::None,
-                       std::chrono::milliseconds writeTimeout = std::chrono::milliseconds(0));
+                       std::chrono::milliseconds writeTimeout = std::chrono::milliseconds(0),
+                       std::size_t bytesPerSecond = 0);
     ~MakerSite();
 
     MakerSite(const MakerSite&) = delete;
