@@ -28,12 +28,14 @@
 #include <fstream>
 #include <string>
 
+#include "ProcessMemory.h"
 #include "TestPlatform.h"
 #include "messages/RtfReader.h"
 #include "messages/fmViewAlert.h"
 #include "widgets/Widgets.h"
 
 namespace fs = std::filesystem;
+using quilo::bench::StatusKiB;
 
 namespace {
 
@@ -164,14 +166,6 @@ void BM_ViewerStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ViewerStep)->Unit(benchmark::kMillisecond)->Iterations(400);
 
-// Peak and current resident memory of the process in KiB (VmHWM, VmRSS).
-long StatusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-    return -1;
-}
 // Starts a new peak: the kernel's high-water mark is set to what is resident now.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 

@@ -44,12 +44,14 @@
 #include <string>
 #include <vector>
 
+#include "ProcessMemory.h"
 #include "TestPlatform.h"
 #include "messages/RichEditURL.h"
 #include "messages/fmViewAlert.h"
 #include "widgets/Widgets.h"
 
 namespace fs = std::filesystem;
+using quilo::bench::StatusKiB;
 
 namespace {
 
@@ -112,14 +114,6 @@ std::string Message(const std::string& name) {
     return rtf + "}";
 }
 
-// Resident memory of the process in KiB: now (VmRSS) and at the peak (VmHWM).
-long StatusKiB(const char* key) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind(key, 0) == 0) return std::stol(line.substr(std::strlen(key)));
-    return -1;
-}
 
 // Opens the viewer on one message and turns the event loop until its
 // layout has stopped growing; prints the figures.

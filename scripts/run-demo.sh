@@ -78,16 +78,6 @@ start_virtual_display "$RUN" || { echo "run-demo: no virtual display could be st
 
 say() { echo "run-demo: $*"; }
 full() { import -window root "$RUN/$1"; say "saved $RUN/$1"; }
-# The id of the first window whose title matches, waiting up to $2 tenths.
-await() {
-  local w=""
-  for _ in $(seq "${2:-100}"); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n "$w" ]] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 press() {  # press <window> <keys...>
   local w=$1; shift
   xdotool windowfocus "$w" 2>/dev/null || true
@@ -97,24 +87,24 @@ running() { pgrep -f "^$INSTALL/quilo" >/dev/null; }
 
 # 1. The first start offers the upgrade.
 "$INSTALL/quilo" "$@" &
-await "^Quillon Launcher$" >/dev/null || { say "the launcher did not show its window"; exit 1; }
-OFFER=$(await "^Upgrade Available$" 150) || { say "no upgrade was offered (see $INSTALL/quilo.log)"; exit 1; }
+await_window "^Quillon Launcher$" >/dev/null || { say "the launcher did not show its window"; exit 1; }
+OFFER=$(await_window "^Upgrade Available$" 150) || { say "no upgrade was offered (see $INSTALL/quilo.log)"; exit 1; }
 sleep 0.5
 full screenshot-upgrade-offer.png
 press "$OFFER" Return
-if await "^Download Progress$" 50 >/dev/null; then
+if await_window "^Download Progress$" 50 >/dev/null; then
   sleep 1.2
   full screenshot-download.png
 fi
 # The launcher closes once the installer runs; the installer starts the new build.
 for _ in $(seq 300); do [[ -f "$INSTALL/quilo-setup.log" ]] && break; sleep 0.1; done
-NOTES=$(await "^Your Quillon Start Program has been Updated$" 300) || {
+NOTES=$(await_window "^Your Quillon Start Program has been Updated$" 300) || {
   say "the updated launcher did not show its change notes (see $INSTALL/quilo-setup.log)"; exit 1; }
 sleep 0.8
 full screenshot-updated.png
 press "$NOTES" Escape
 sleep 0.5
-WIN=$(await "^Quillon Launcher$")
+WIN=$(await_window "^Quillon Launcher$")
 press "$WIN" Escape
 for _ in $(seq 50); do running || break; sleep 0.1; done
 # A box of its start-up checks (the message offer) can come up before the
@@ -127,12 +117,12 @@ for _ in $(seq 50); do running || break; sleep 0.1; done
 # 2. The next start offers the maker's message.
 "$INSTALL/quilo" "$@" &
 APP=$!
-WIN=$(await "^Quillon Launcher$") || { say "the launcher did not show its window"; exit 1; }
-if ASK=$(await "^New lottery history update$" 150); then
+WIN=$(await_window "^Quillon Launcher$") || { say "the launcher did not show its window"; exit 1; }
+if ASK=$(await_window "^New lottery history update$" 150); then
   sleep 0.5
   full screenshot-message-offer.png
   press "$ASK" Return
-  if MSG=$(await "^Message " 100); then
+  if MSG=$(await_window "^Message " 100); then
     sleep 0.8
     full screenshot-message.png
     press "$MSG" Escape
@@ -170,7 +160,7 @@ menu_shot 1 screenshot-windowsize.png
 open_menu
 for _ in 1 2 3 4 5; do xdotool key Down; done
 xdotool key Return
-if PAST=$(await "^Message " 50); then
+if PAST=$(await_window "^Message " 50); then
   sleep 0.8
   # The "<" button lies at (69, 422) in the viewer.
   past_xy=$(xdotool getwindowgeometry --shell "$PAST" | sed -n 's/^[XY]=//p' | tr '\n' ' ')
@@ -209,13 +199,13 @@ dosbox_step() {
   fi
   "$INSTALL/quilo" "$@" &
   APP=$!
-  WIN=$(await "^Quillon Launcher$") || { say "the launcher did not show its window"; return 0; }
+  WIN=$(await_window "^Quillon Launcher$") || { say "the launcher did not show its window"; return 0; }
   eval "$(xdotool getwindowgeometry --shell "$WIN")"
   sleep 1
   open_menu
   xdotool key Down Return
   local pick size dos pid
-  if pick=$(await "^Adjust Dosbox Window Size" 50); then
+  if pick=$(await_window "^Adjust Dosbox Window Size" 50); then
     press "$pick" Home
     for _ in $(seq 12); do xdotool key Next; done
     xdotool key Tab Return
@@ -227,11 +217,11 @@ dosbox_step() {
   say "dosbox.conf: windowresolution=$size"
   # Panel 1, "Start Quillon".
   xdotool mousemove $((X + 450)) $((Y + 21 + 155)) click 1
-  if await "^DOSBox" 150 >/dev/null; then
+  if await_window "^DOSBox" 150 >/dev/null; then
     sleep 2.5  # DOSBox boots and the menu draws
     # DOSBox makes a new window when it sets the DOS screen's video mode:
     # the one to photograph is the one there now.
-    dos=$(await "^DOSBox" 20) || true
+    dos=$(await_window "^DOSBox" 20) || true
     if [[ -n "$dos" ]] && eval "$(xdotool getwindowgeometry --shell "$dos" 2>/dev/null)" &&
        [[ "${WINDOW:-}" == "$dos" ]]; then
       import -window root -crop "${WIDTH}x${HEIGHT}+${X}+${Y}" +repage "$RUN/screenshot-dosbox.png"
@@ -278,10 +268,10 @@ install_step() {
   fi
   say "installed into $home/qv (desktop entry $entry)"
   HOME="$home" XDG_DATA_HOME="$home/.local/share" gio launch "$entry" >/dev/null 2>&1 &
-  if w=$(await "^Quillon Launcher$" 150); then
+  if w=$(await_window "^Quillon Launcher$" 150); then
     # A first start shows the change notes; once they are closed the window
     # is photographed as the user then sees it, and closed with Esc.
-    if notes=$(await "^Your Quillon Start Program has been Updated$" 50); then
+    if notes=$(await_window "^Your Quillon Start Program has been Updated$" 50); then
       sleep 0.5
       press "$notes" Escape
     fi

@@ -34,17 +34,9 @@ export ASAN_OPTIONS=detect_leaks=0
 (cd "$RUN/qv" && exec ./quilo) >"$RUN/quilo.out" 2>&1 &
 APP=$!
 
-await() {  # await <title pattern>: the window's id
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n "$w" ]] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
-WIN=$(await "^Quillon Launcher$") || { echo "screenshot-dark: the launcher did not show its window" >&2; exit 1; }
+WIN=$(await_window "^Quillon Launcher$") || { echo "screenshot-dark: the launcher did not show its window" >&2; exit 1; }
 # The sample was just updated: its change notes come first.
-if NOTES=$(await "^Your Quillon Start Program has been Updated$"); then
+if NOTES=$(await_window "^Your Quillon Start Program has been Updated$"); then
   sleep 0.5
   xdotool windowfocus "$NOTES" 2>/dev/null || true
   xdotool key Escape

@@ -38,15 +38,6 @@ start_display() {
   start_virtual_display "$WORK" "$1" && return 0
   say "no virtual display"; exit 1
 }
-await() {
-  local w=""
-  for _ in $(seq 100); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
-    [[ -n "$w" ]] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  return 1
-}
 save() {  # save <name>: the screen (or the part CROP names, WxH+X+Y), as an 8-bit PNG
   import -window root "$WORK/$1"
   # All are kept in $WORK; the repository takes the ones KEEP names.
@@ -83,7 +74,7 @@ run() {
   env "$@" QUILO_COMMON_DOCS_DIR="$WORK/docs" QUILO_DESKTOP_DIR="$WORK/desktop" "$WORK/qv/quilo" &
   APP=$!
   local win
-  win=$(await "^Quillon Launcher$") || { say "the launcher did not show its window"; exit 1; }
+  win=$(await_window "^Quillon Launcher$") || { say "the launcher did not show its window"; exit 1; }
   sleep 1.5
   save "$prefix-window.png"
   eval "$(xdotool getwindowgeometry --shell "$win")"

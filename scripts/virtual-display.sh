@@ -12,6 +12,9 @@
 #     connects into a reset.
 #   stop_virtual_display
 #     Ends the server started last, if any.
+#   await_window <title pattern> [tenths of a second, 100 by default]
+#     Prints the id of the first visible window whose name matches, once
+#     there is one; returns 1 when none came in that time.
 
 XVFB="${XVFB:-}"
 
@@ -40,6 +43,16 @@ start_virtual_display() {
       done
     fi
     stop_virtual_display
+  done
+  return 1
+}
+
+await_window() {
+  local w="" _
+  for _ in $(seq "${2:-100}"); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1 || true)
+    [[ -n "$w" ]] && { echo "$w"; return 0; }
+    sleep 0.1
   done
   return 1
 }
